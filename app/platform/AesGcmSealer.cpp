@@ -1,0 +1,186 @@
+// libsecret pulls in GLib, whose headers use names that Qt defines as keywords: keep it first.
+#ifdef ORVANE_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
+
+#include "AesGcmSealer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int keyBytes = 32;
+constexpr int nonceBytes = 12;
+constexpr int tagBytes = 16;
+constexpr char formatVersion = 1;
+constexpr char additionalData[] = "orvane-apikey-v1";
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::optional<QByteArray> randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1)
+        return std::nullopt;
+    return bytes;
+}
+
+auto* u(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
+auto* u(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
+
+#ifdef ORVANE_HAVE_LIBSECRET
+const SecretSchema* keySchema()
+{
+    static const SecretSchema schema = {
+        "net.orvane.SealKey",
+        SECRET_SCHEMA_NONE,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+// nullopt: no Secret Service to ask; an empty array: it answered but holds no key yet.
+std::optional<QByteArray> lookupSecretServiceKey()
+{
+    GError* error = nullptr;
+    gchar* stored = secret_password_lookup_sync(keySchema(), nullptr, &error, "purpose",
+                                                "apikey-seal", nullptr);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    QByteArray key;
+    if (stored) {
+        key = QByteArray::fromBase64(QByteArray(stored));
+        secret_password_free(stored);
+    }
+    return key;
+}
+
+bool storeSecretServiceKey(const QByteArray& key)
+{
+    GError* error = nullptr;
+    const QByteArray encoded = key.toBase64();
+    const gboolean ok = secret_password_store_sync(
+        keySchema(), SECRET_COLLECTION_DEFAULT, "Orvane key protection", encoded.constData(),
+        nullptr, &error, "purpose", "apikey-seal", nullptr);
+    if (error)
+        g_error_free(error);
+    return ok;
+}
+#endif
+
+} // namespace
+
+AesGcmSealer::AesGcmSealer(QString keyFile, bool useSecretService)
+    : m_keyFile(std::move(keyFile)), m_useSecretService(useSecretService)
+{
+}
+
+std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
+{
+    QFile file(m_keyFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.readAll();
+        if (key.size() == keyBytes)
+            return key;
+        return std::nullopt; // damaged: never replace it silently, old blobs depend on it
+    }
+    if (!createIfMissing || file.exists())
+        return std::nullopt;
+    const auto key = randomBytes(keyBytes);
+    if (!key)
+        return std::nullopt;
+    const QFileInfo info(m_keyFile);
+    if (!QDir().mkpath(info.absolutePath()))
+        return std::nullopt;
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile out(m_keyFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(*key);
+    if (!out.commit())
+        return std::nullopt;
+    return key;
+}
+
+std::optional<QByteArray> AesGcmSealer::userKey(bool createIfMissing)
+{
+    if (m_key)
+        return m_key;
+#ifdef ORVANE_HAVE_LIBSECRET
+    if (m_useSecretService && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        if (auto stored = lookupSecretServiceKey()) {
+            if (stored->size() == keyBytes)
+                return m_key = *stored;
+            if (stored->isEmpty() && createIfMissing) {
+                const auto fresh = randomBytes(keyBytes);
+                if (fresh && storeSecretServiceKey(*fresh))
+                    return m_key = *fresh;
+            }
+        }
+    }
+#else
+    Q_UNUSED(m_useSecretService);
+#endif
+    if (auto key = keyFromFile(createIfMissing))
+        return m_key = *key;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> AesGcmSealer::seal(const QByteArray& plain)
+{
+    const auto key = userKey(true);
+    const auto nonce = randomBytes(nonceBytes);
+    if (!key || !nonce)
+        return std::nullopt;
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray cipher(plain.size(), Qt::Uninitialized);
+    QByteArray tag(tagBytes, Qt::Uninitialized);
+    int length = 0;
+    int tail = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), u(*nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char*>(additionalData),
+                          int(sizeof additionalData - 1)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), u(cipher), &length, u(plain), int(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), u(cipher) + length, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, u(tag)) != 1)
+        return std::nullopt;
+    return QByteArray(1, formatVersion) + *nonce + cipher + tag;
+}
+
+std::optional<QByteArray> AesGcmSealer::unseal(const QByteArray& sealed)
+{
+    if (sealed.size() < 1 + nonceBytes + tagBytes || sealed[0] != formatVersion)
+        return std::nullopt;
+    const auto key = userKey(false);
+    if (!key)
+        return std::nullopt;
+    const QByteArray nonce = sealed.mid(1, nonceBytes);
+    const QByteArray cipher = sealed.mid(1 + nonceBytes, sealed.size() - 1 - nonceBytes - tagBytes);
+    QByteArray tag = sealed.right(tagBytes);
+    QByteArray plain(cipher.size(), Qt::Uninitialized);
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), u(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char*>(additionalData),
+                          int(sizeof additionalData - 1)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), u(plain), &length, u(cipher), int(cipher.size())) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, u(tag)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), u(plain) + length, &tail) != 1)
+        return std::nullopt;
+    return plain;
+}

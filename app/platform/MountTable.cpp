@@ -1,0 +1,56 @@
+#include "MountTable.h"
+
+#include <QSet>
+
+namespace {
+
+// mountinfo escapes blanks, tabs, newlines and backslashes as \ooo.
+QString unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && code < 256) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+QList<MountEntry> parseMountInfo(const QByteArray& text)
+{
+    QList<MountEntry> entries;
+    for (const QByteArray& line : text.split('\n')) {
+        // id parent major:minor root mountpoint options [optional...] - fstype source superopts
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
+            continue;
+        entries.append({unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
+                        QString::fromUtf8(fields[dash + 1])});
+    }
+    return entries;
+}
+
+bool isStorageMount(const MountEntry& entry)
+{
+    static const QSet<QString> network = {
+        QStringLiteral("nfs"),        QStringLiteral("nfs4"),       QStringLiteral("cifs"),
+        QStringLiteral("smb3"),       QStringLiteral("smbfs"),      QStringLiteral("fuse.sshfs"),
+        QStringLiteral("ceph"),       QStringLiteral("fuse.glusterfs"), QStringLiteral("9p"),
+        QStringLiteral("zfs")};
+    static const QSet<QString> neverStorage = {QStringLiteral("squashfs"), QStringLiteral("devtmpfs"),
+                                               QStringLiteral("iso9660"), QStringLiteral("udf")};
+    if (network.contains(entry.fsType))
+        return true;
+    return entry.source.startsWith(QLatin1String("/dev/")) && !neverStorage.contains(entry.fsType);
+}

@@ -1,0 +1,12 @@
+#include "Platform.h"
+
+#include "FolderPicker.h"
+#include "KeySealer.h"
+#include "LaunchAtStartup.h"
+#include "SystemCommands.h"
+#include "UrlLauncher.h"
+#include "VolumeSource.h"
+
+Platform::Platform() = default;
+Platform::Platform(Platform&&) noexcept = default;
+Platform::~Platform() = default;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AppPaths.h"
+#include "PackageInfo.h"
+
+#include <memory>
+
+class FolderPicker;
+class KeySealer;
+class LaunchAtStartup;
+class SystemCommands;
+class UrlLauncher;
+class VolumeSource;
+
+// Every platform facility the client reaches, built once by the entry point and handed down.
+// Tests build the same bundle with fakes only where the real thing cannot run here.
+struct Platform {
+    AppPaths paths;
+    PackageInfo package;
+    std::unique_ptr<VolumeSource> volumes;
+    std::unique_ptr<KeySealer> sealer;
+    std::unique_ptr<SystemCommands> system;
+    std::unique_ptr<UrlLauncher> urlLauncher;
+    std::unique_ptr<FolderPicker> folderPicker;
+    std::unique_ptr<LaunchAtStartup> launchAtStartup;
+
+    Platform();
+    Platform(Platform&&) noexcept;
+    ~Platform();
+};
+
+// The real facilities of the running system.
+Platform makeSystemPlatform();

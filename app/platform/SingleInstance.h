@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One client per user: a lock file decides who runs, a local socket carries the argument lists
+// of later starts to the running client. Both live in a folder only this user can enter.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxMessageBytes = 64 * 1024;
+
+    // `folder` empty: the user's runtime folder.
+    explicit SingleInstance(const QString& name, QString folder = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is the only client; it then owns the lock until it ends.
+    bool claim();
+    // Hands the argument list to the running client as one JSON array of UTF-8 strings.
+    bool sendToRunning(const QStringList& arguments, int timeoutMs = 3000);
+    // Accepts any number of messages; each well-formed one raises `argumentsReceived`.
+    bool serve();
+
+    QString socketPath() const;
+
+    // Parses one message; none unless it is a JSON array of strings.
+    static std::optional<QStringList> parseMessage(const QByteArray& bytes);
+
+signals:
+    void argumentsReceived(const QStringList& arguments);
+
+private:
+    void onConnection();
+
+    QString m_name;
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};
+
+// The user's private runtime folder ($XDG_RUNTIME_DIR, else a 0700 folder of the user's own).
+QString userRuntimeFolder();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "SystemCommands.h"
+
+#include <QList>
+
+class SystemCommandsLinux final : public SystemCommands {
+public:
+    explicit SystemCommandsLinux(QString daemonName = QStringLiteral("orvane_daemon"));
+    bool endAllDaemons() override;
+    // Linux has no per-user disk idle time-out to relax: nothing to run.
+    void relaxDiskTimeout() override {}
+
+    // Process ids of this user's live processes running the daemon executable.
+    QList<int> daemonProcesses() const;
+
+private:
+    QString m_daemonName;
+};

@@ -1,0 +1,28 @@
+#include "AesGcmSealer.h"
+#include "DesktopFacilities.h"
+#include "Platform.h"
+#include "SystemCommandsLinux.h"
+#include "VolumeSourceLinux.h"
+#include "XdgAutostart.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+Platform makeSystemPlatform()
+{
+    Platform platform;
+    platform.paths = AppPaths::forRunningProgram();
+    platform.package = PackageInfo::ofRunningProgram();
+    platform.volumes = std::make_unique<VolumeSourceLinux>();
+    // The sealing key lives apart from the data folder, so a copy of that folder alone
+    // cannot unseal the API key.
+    const QString keyFile =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("Orvane/seal.key"));
+    platform.sealer = std::make_unique<AesGcmSealer>(keyFile, true);
+    platform.system = std::make_unique<SystemCommandsLinux>();
+    platform.urlLauncher = std::make_unique<DesktopUrlLauncher>();
+    platform.folderPicker = std::make_unique<DialogFolderPicker>();
+    platform.launchAtStartup = std::make_unique<XdgAutostart>();
+    return platform;
+}

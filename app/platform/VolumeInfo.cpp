@@ -1,0 +1,49 @@
+#include "VolumeInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+void sortLongestRootFirst(VolumeList& volumes)
+{
+    std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+        return a.root.size() > b.root.size();
+    });
+}
+
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// "/home" is a prefix of "/home/x" and "/home" but not of "/homework".
+bool isPathPrefix(const QString& prefix, const QString& path, Qt::CaseSensitivity cs)
+{
+    if (prefix.isEmpty() || !path.startsWith(prefix, cs))
+        return false;
+    if (path.size() == prefix.size())
+        return true;
+    const QChar last = prefix.back();
+    return isSeparator(last) || last == u':' || isSeparator(path.at(prefix.size()));
+}
+
+bool holds(const VolumeInfo& volume, const QString& path, Qt::CaseSensitivity cs)
+{
+    return isPathPrefix(volume.root, path, cs) || isPathPrefix(volume.device, path, cs);
+}
+
+} // namespace
+
+std::optional<VolumeInfo> volumeOf(const QString& path, const VolumeList& volumes,
+                                   Qt::CaseSensitivity caseSensitivity)
+{
+    const QString absolute =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    for (const VolumeInfo& volume : volumes) {
+        if (holds(volume, path, caseSensitivity) || holds(volume, absolute, caseSensitivity))
+            return volume;
+    }
+    return std::nullopt;
+}

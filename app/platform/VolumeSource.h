@@ -1,0 +1,24 @@
+#pragma once
+
+#include "VolumeInfo.h"
+
+#include <QCoroTask>
+#include <stdexcept>
+
+struct VolumeQueryError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The disk-space query. Lists every mounted volume, longest root first; fails with
+// VolumeQueryError when the system cannot be asked.
+class VolumeSource {
+public:
+    virtual ~VolumeSource() = default;
+    virtual QCoro::Task<VolumeList> queryVolumes() = 0;
+    virtual Qt::CaseSensitivity pathCaseSensitivity() const = 0;
+
+    std::optional<VolumeInfo> volumeOf(const QString& path, const VolumeList& volumes) const
+    {
+        return ::volumeOf(path, volumes, pathCaseSensitivity());
+    }
+};

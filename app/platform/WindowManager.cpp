@@ -1,0 +1,83 @@
+#include "WindowManager.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+WindowManager::WindowManager(QWidget* window, QObject* parent) : QObject(parent), m_window(window)
+{
+    window->installEventFilter(this);
+}
+
+void WindowManager::prepareAndShow()
+{
+    if (m_window->isFullScreen() || m_window->isMaximized() || m_window->isMinimized())
+        m_window->setWindowState(Qt::WindowNoState);
+    m_window->resize(startSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), startSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+    m_window->setMinimumSize(minimumSize);
+    m_window->setWindowTitle(QStringLiteral("Orvane"));
+    showActivated();
+    m_window->setFocus();
+    m_window->update();
+}
+
+void WindowManager::showActivated()
+{
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void WindowManager::reveal()
+{
+    if (!m_window->isVisible() || m_window->isMinimized())
+        showActivated();
+    if (m_window->isActiveWindow()) {
+        m_window->update();
+    } else {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
+
+void WindowManager::hide()
+{
+    m_window->hide();
+}
+
+bool WindowManager::isVisible() const
+{
+    return m_window->isVisible();
+}
+
+bool WindowManager::isMinimized() const
+{
+    return m_window->isMinimized();
+}
+
+bool WindowManager::isFocused() const
+{
+    return m_window->isActiveWindow();
+}
+
+bool WindowManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::Close && m_interceptClose) {
+            event->ignore();
+            emit closeRequested();
+            return true;
+        }
+        if (event->type() == QEvent::WindowActivate)
+            emit focusGained();
+    }
+    return QObject::eventFilter(watched, event);
+}

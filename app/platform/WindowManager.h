@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+
+class QWidget;
+
+// The main window as the client drives it: preparation, reveal, hide, and the close button,
+// which only raises `closeRequested`.
+class WindowManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize startSize{1024, 720};
+    static constexpr QSize minimumSize{500, 400};
+
+    explicit WindowManager(QWidget* window, QObject* parent = nullptr);
+
+    QWidget* window() const { return m_window; }
+    void interceptClose() { m_interceptClose = true; }
+    // Leaves full screen, maximized and minimized states, sizes and centres the window on the
+    // primary screen's work area, sets its minimum size and title, then shows and focuses it.
+    void prepareAndShow();
+    // Shows the window (restored first if minimized) activated; focuses it or, when it already
+    // has the focus, redraws it.
+    void reveal();
+    void hide();
+    bool isVisible() const;
+    bool isMinimized() const;
+    bool isFocused() const;
+
+signals:
+    void closeRequested();
+    void focusGained();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showActivated();
+
+    QWidget* m_window;
+    bool m_interceptClose = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Credentials.h"
+#include "PreferenceStore.h"
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class LoadingOverlay;
+class QStackedLayout;
+class SignInPage;
+class WindowManager;
+
+// The root application object: the page stack with the sign-in page at its bottom, the
+// overlay over every page, and the process-wide values (preferences, credentials, version).
+class ClientApp : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr char homePageName[] = "home";
+
+    ClientApp(Platform platform, WindowManager& windowManager, QWidget* parent = nullptr);
+    ~ClientApp() override;
+
+    Platform& platform() { return m_platform; }
+    PreferenceStore& openPreferences() { return m_preferences.openPreferences(); }
+    Credentials& credentials() { return m_credentials; }
+    QString& appVersion() { return m_appVersion; }
+    LoadingOverlay& overlay() { return *m_overlay; }
+    WindowManager& windowManager() { return m_windowManager; }
+    SignInPage& signInPage() { return *m_signIn; }
+
+    // Pushes a named page on top of the stack.
+    QWidget* pushNamed(const QString& name);
+    // Pops `page` when it is the top-most page.
+    void pop(QWidget* page);
+    QWidget* topPage() const;
+    bool isShown(const QWidget* page) const { return page && topPage() == page; }
+
+    // Ends every daemon process and the client. When the system cannot be asked to end the
+    // daemons, the client stays up.
+    void exitClient();
+    // A later start of the program handed its arguments over.
+    void onSecondInstance(const QStringList& arguments);
+
+    // Called by exitClient before the daemons are ended (the tray removes its icon).
+    std::function<void()> beforeExit;
+
+private:
+    Platform m_platform;
+    WindowManager& m_windowManager;
+    PreferenceLoader m_preferences;
+    Credentials m_credentials;
+    QString m_appVersion;
+    QStackedLayout* m_pages;
+    LoadingOverlay* m_overlay;
+    SignInPage* m_signIn;
+};

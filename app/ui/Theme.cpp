@@ -1,0 +1,43 @@
+#include "Theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace Theme {
+
+void apply(QApplication& app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, panel);
+    palette.setColor(QPalette::AlternateBase, background);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
+    palette.setColor(QPalette::Button, panel);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, panel);
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    palette.setColor(QPalette::Link, primary);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 0x61));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 0x61));
+    app.setPalette(palette);
+    app.setStyleSheet(QStringLiteral(
+        "QPushButton { background: #2196F3; color: white; border: none; border-radius: 6px;"
+        " padding: 8px 16px; font-weight: 500; }"
+        "QPushButton:hover { background: #42A5F5; }"
+        "QPushButton:pressed { background: #1E88E5; }"
+        "QPushButton:focus { outline: none; border: 2px solid #90CAF9; }"
+        "QLineEdit { background: transparent; border: 1px solid rgba(255,255,255,0.38);"
+        " border-radius: 6px; padding: 10px 12px; color: white;"
+        " selection-background-color: #2196F3; }"
+        "QLineEdit:focus { border: 2px solid #2196F3; padding: 9px 11px; }"
+        "QScrollArea { background: transparent; border: none; }"
+        "QToolTip { color: white; background: #2A2D3E; border: 1px solid #3A3D50; }"));
+}
+
+} // namespace Theme

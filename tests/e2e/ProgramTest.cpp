@@ -1,0 +1,116 @@
+// The real `orvane`, started the way users start it.
+#include "support/ProgramRunner.h"
+#include "support/TestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitForClientReady(const IsolatedUser& user)
+{
+    return waitUntil([&] { return QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")); });
+}
+
+bool ended(QProcess& process, int ms = 5000)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+}
+
+TEST(Program, ASecondStartHandsOverAndEndsWhileTheFirstStays)
+{
+    IsolatedUser user;
+    auto first = startProgram(user);
+    ASSERT_TRUE(waitForClientReady(user)) << first->readAllStandardError().toStdString();
+
+    auto second = startProgram(user);
+    ASSERT_TRUE(second->waitForFinished(3000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(first->waitForFinished(500));
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(3000));
+    EXPECT_EQ(exit->exitCode(), 0);
+    ASSERT_TRUE(ended(*first));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST(Program, ExitWithoutARunningClientEndsAtOnceAndShowsNothing)
+{
+    IsolatedUser user;
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(5000));
+    EXPECT_EQ(exit->exitCode(), 0);
+    // It never became the serving client, and it wrote no preference.
+    EXPECT_FALSE(QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")));
+    EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
+}
+
+TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemon)
+{
+    IsolatedUser user;
+    // Not started by the client: ended all the same, by its executable's name.
+    const QString fakeDaemon = QDir(user.home()).filePath("orvane_daemon");
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("sleep"), fakeDaemon));
+    QProcess daemon;
+    daemon.start(fakeDaemon, {QStringLiteral("600")});
+    ASSERT_TRUE(daemon.waitForStarted());
+
+    auto client = startProgram(user);
+    ASSERT_TRUE(waitForClientReady(user));
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(3000));
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitCode(), 0);
+    ASSERT_TRUE(daemon.waitForFinished(3000));
+    EXPECT_EQ(daemon.exitStatus(), QProcess::CrashExit); // killed, not ended by itself
+}
+
+// The geometry the window manager reports: "WxH+X+Y" and the minimum size hint.
+QString windowProperty(const QString& display, const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    tool.waitForFinished(5000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
+{
+    VirtualDisplay display;
+    if (!display.isRunning() || QStandardPaths::findExecutable("xwininfo").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xwininfo";
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    auto client = startProgram(user);
+    QString info;
+    ASSERT_TRUE(waitUntil([&] {
+        info = windowProperty(display.name(), "xwininfo", {"-name", "Orvane"});
+        return info.contains("IsViewable");
+    })) << client->readAllStandardError().toStdString();
+    auto field = [&](const char* name) {
+        const QRegularExpression pattern(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    EXPECT_EQ(field("Width"), 1024);
+    EXPECT_EQ(field("Height"), 720);
+    EXPECT_EQ(field("Absolute upper-left X"), (1600 - 1024) / 2);
+    EXPECT_EQ(field("Absolute upper-left Y"), (1000 - 720) / 2);
+    const QString hints = windowProperty(display.name(), "xprop", {"-name", "Orvane", "WM_NORMAL_HINTS"});
+    EXPECT_TRUE(hints.contains("minimum size: 500 by 400")) << hints.toStdString();
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    exit->waitForFinished(3000);
+    EXPECT_TRUE(ended(*client));
+}
+
+} // namespace

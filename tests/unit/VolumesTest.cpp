@@ -1,0 +1,89 @@
+#include "platform/MountTable.h"
+#include "platform/VolumeSourceLinux.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+VolumeInfo volume(const QString& root, const QString& device = {})
+{
+    VolumeInfo v;
+    v.root = root;
+    v.device = device;
+    return v;
+}
+
+TEST(MountTable, KeepsBlockDevicesAndNetworkSharesOnly)
+{
+    const QByteArray mountInfo =
+        "21 27 0:20 / /proc rw - proc proc rw\n"
+        "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "30 25 0:27 / /dev/shm rw - tmpfs tmpfs rw\n"
+        "31 27 0:40 / /var/lib/docker/x rw - overlay overlay rw,lowerdir=/a\n"
+        "32 27 8:17 / /media/ann/My\\040Disk rw shared:5 - exfat /dev/sdb1 rw\n"
+        "33 27 0:50 / /mnt/nas rw - nfs4 nas:/export rw\n"
+        "34 27 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+        "garbage line\n";
+    QStringList kept;
+    for (const MountEntry& entry : parseMountInfo(mountInfo))
+        if (isStorageMount(entry))
+            kept << entry.mountPoint + u'=' + entry.source;
+    EXPECT_EQ(kept, (QStringList{"/=/dev/vda", "/media/ann/My Disk=/dev/sdb1", "/mnt/nas=nas:/export"}));
+}
+
+TEST(VolumeOf, MatchesRootsAndDevicesAtComponentBoundaries)
+{
+    VolumeList volumes = {volume("/"), volume("/home"), volume("/media/usb", "/dev/sdb1"),
+                          volume("/srv/data")};
+    sortLongestRootFirst(volumes);
+    EXPECT_EQ(volumes.first().root, "/media/usb");
+    EXPECT_EQ(volumes.last().root, "/");
+
+    const struct {
+        const char* path;
+        const char* root;
+    } cases[] = {
+        {"/home/ann/planets", "/home"},
+        {"/home", "/home"},
+        {"/homework/x", "/"},       // "/home" must not claim "/homework"
+        {"/media/usb/p", "/media/usb"},
+        {"/media/usb2/p", "/"},
+        {"/dev/sdb1", "/media/usb"}, // by its device
+        {"/srv/data/../data/x", "/srv/data"},
+        {"/Home/ann", "/"},          // Linux paths are case-sensitive
+    };
+    for (const auto& c : cases) {
+        const auto found = volumeOf(QString::fromUtf8(c.path), volumes, Qt::CaseSensitive);
+        ASSERT_TRUE(found.has_value()) << c.path;
+        EXPECT_EQ(found->root, QString::fromUtf8(c.root)) << c.path;
+    }
+    EXPECT_FALSE(volumeOf("/x", {volume("/home")}, Qt::CaseSensitive).has_value());
+    EXPECT_FALSE(volumeOf("/x", {}, Qt::CaseSensitive).has_value());
+}
+
+TEST(VolumeOf, DriveLettersCompareWithoutRegardToCase)
+{
+    const VolumeList volumes = {volume("\\\\nas\\share", "Z:"), volume("D:", "D:"), volume("C:", "C:")};
+    EXPECT_EQ(volumeOf("d:\\planets", volumes, Qt::CaseInsensitive)->root, "D:");
+    EXPECT_EQ(volumeOf("Z:\\p", volumes, Qt::CaseInsensitive)->root, "\\\\nas\\share");
+    EXPECT_EQ(volumeOf("\\\\NAS\\share\\p", volumes, Qt::CaseSensitive).has_value(), false);
+}
+
+TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
+{
+    VolumeSourceLinux source;
+    const VolumeList volumes = runTask(source.queryVolumes());
+    ASSERT_FALSE(volumes.isEmpty()); // the root file system is a real device here
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        const VolumeInfo& v = volumes[i];
+        EXPECT_GE(v.totalBytes, v.freeBytes) << v.root.toStdString();
+        EXPECT_EQ(v.usedBytes, v.totalBytes - v.freeBytes);
+        if (i > 0) {
+            EXPECT_GE(volumes[i - 1].root.size(), v.root.size());
+        }
+    }
+    EXPECT_TRUE(source.volumeOf(QStringLiteral("/"), volumes).has_value());
+}
+
+} // namespace

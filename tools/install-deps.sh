@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything the build, the demo and the tests need, from Debian 12 packages only.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
+  libqt6svg6 qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libsecret-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils trayer openssl procps
+  fonts-dejavu-core
+)
+
+need=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+[ ${#need[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+apt_opts=(-o DPkg::Lock::Timeout=600 -y -q --no-install-recommends)
+"${sudo_cmd[@]}" apt-get "${apt_opts[@]}" update
+"${sudo_cmd[@]}" apt-get "${apt_opts[@]}" install "${need[@]}"

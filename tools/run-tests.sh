@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+build=${ORVANE_TEST_BUILD_DIR:-build-tests}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON \
+      -DORVANE_SERVICE_URL=http://127.0.0.1:8710 "$@"
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure --timeout 900

@@ -1,0 +1,113 @@
+// A stand-in for orvane_daemon, for the demo and the tests. Mining mode (four arguments: address,
+// port, Base64 user name, API key) runs until it is killed. Plotting mode (two arguments:
+// temporary folder, destination folder) reports an identifier and its progress over a few
+// seconds, writes a small planet file into the destination and exits 0.
+//
+// Tests steer it through the environment:
+//   ORVANE_SIM_RECORD      file to which every start appends one line: pid, working folder, arguments
+//   ORVANE_SIM_PLOT_MS     duration of a plotting run (default 4000)
+//   ORVANE_SIM_EXIT_CODE   exit code of a plotting run (default 0; non-zero writes no planet)
+//   ORVANE_SIM_GARBAGE     "1": mix undecodable bytes and junk lines into the output
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string env(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// JSON string form, enough for paths and keys in the record file.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+void record(int argc, char** argv)
+{
+    const std::string file = env("ORVANE_SIM_RECORD", "");
+    if (file.empty())
+        return;
+    char cwd[4096] = {};
+    if (!getcwd(cwd, sizeof cwd))
+        cwd[0] = 0;
+    std::string line = "{\"pid\":" + std::to_string(getpid()) + ",\"cwd\":" + quoted(cwd) + ",\"args\":[";
+    for (int i = 1; i < argc; ++i)
+        line += (i > 1 ? "," : "") + quoted(argv[i]);
+    line += "]}\n";
+    std::ofstream(file, std::ios::app) << line;
+}
+
+void emit(const std::string& bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+int plot(const std::string& destination)
+{
+    const int totalMs = std::atoi(env("ORVANE_SIM_PLOT_MS", "4000").c_str());
+    const int exitCode = std::atoi(env("ORVANE_SIM_EXIT_CODE", "0").c_str());
+    const bool garbage = env("ORVANE_SIM_GARBAGE", "0") == "1";
+    std::mt19937 random{unsigned(getpid())};
+    char id[17];
+    std::snprintf(id, sizeof id, "%08x%08x", unsigned(random()), unsigned(random()));
+
+    emit("Starting plotting run\r\n");
+    // The identifier line arrives in two writes, as a pipe may deliver it.
+    emit("ID: ");
+    emit(std::string(id) + "\r\n");
+    const int steps = 8;
+    for (int step = 1; step <= steps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(totalMs / steps));
+        if (garbage)
+            emit(std::string("\xff\xfe junk \x01\r\nProgress update: not-a-number\r\n"));
+        char line[64];
+        std::snprintf(line, sizeof line, "Progress update: %.3f", double(step) / steps);
+        emit(line);
+        emit("\r\n");
+    }
+    if (exitCode != 0)
+        return exitCode;
+    std::ofstream(destination + "/" + id + ".planet") << "simulated planet " << id << "\n";
+    emit("Finished\r\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    record(argc, argv);
+    if (argc == 3)
+        return plot(argv[2]);
+    if (argc == 5) {
+        emit("connecting\n");
+        for (;;)
+            pause();
+    }
+    std::fprintf(stderr, "usage: orvane_daemon ADDRESS PORT USER APIKEY | orvane_daemon TEMP DEST\n");
+    return 2;
+}
