@@ -32,7 +32,7 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Theme::apply(*application);
-    auto* client = new ClientApp(makeSystemPlatform(), *windowManager, window);
+    auto* client = new ClientApp(makeSystemPlatform(), ClientConfig::builtIn(), *windowManager, window);
     if (!window->layout()) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -4,19 +4,25 @@
 #include "explore/HomeScreen.h"
 #include "platform/SystemCommands.h"
 #include "platform/WindowManager.h"
+#include "platform/UrlLauncher.h"
 #include "ui/LoadingOverlay.h"
+#include "ui/NoticeLayer.h"
 
 #include <QCoreApplication>
 #include <QStackedLayout>
 
-ClientApp::ClientApp(Platform platform, WindowManager& windowManager, QWidget* parent)
-    : QWidget(parent), m_platform(std::move(platform)), m_windowManager(windowManager),
+ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& windowManager,
+                     QWidget* parent)
+    : QWidget(parent), m_platform(std::move(platform)), m_config(std::move(config)),
+      m_service(m_config.serviceBaseUrl, m_config.serviceLimits, m_config.tls),
+      m_windowManager(windowManager),
       m_preferences(m_platform.paths.appSupportFolder, *m_platform.sealer)
 {
     setObjectName(QStringLiteral("clientApp"));
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_overlay = new LoadingOverlay(this);
+    m_notices = new NoticeLayer(this);
     m_signIn = new SignInPage(*this);
     m_pages->addWidget(m_signIn);
 }
@@ -44,6 +50,11 @@ void ClientApp::pop(QWidget* page)
     topPage()->update();
 }
 
+bool ClientApp::isShown(const QWidget* page) const
+{
+    return page && m_pages->indexOf(const_cast<QWidget*>(page)) >= 0;
+}
+
 QWidget* ClientApp::topPage() const
 {
     return m_pages->widget(m_pages->count() - 1);
@@ -66,4 +77,9 @@ void ClientApp::onSecondInstance(const QStringList& arguments)
     }
     m_windowManager.reveal();
     m_windowManager.window()->setFocus();
+}
+
+void ClientApp::openServicePage(const QString& pathAndQuery)
+{
+    m_platform.urlLauncher->openUrl(m_service.urlFor(pathAndQuery));
 }

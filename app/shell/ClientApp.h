@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientConfig.h"
 #include "Credentials.h"
 #include "PreferenceStore.h"
 #include "platform/Platform.h"
@@ -9,6 +10,7 @@
 #include <functional>
 
 class LoadingOverlay;
+class NoticeLayer;
 class QStackedLayout;
 class SignInPage;
 class WindowManager;
@@ -20,10 +22,16 @@ class ClientApp : public QWidget {
 public:
     static constexpr char homePageName[] = "home";
 
-    ClientApp(Platform platform, WindowManager& windowManager, QWidget* parent = nullptr);
+    ClientApp(Platform platform, ClientConfig config, WindowManager& windowManager,
+              QWidget* parent = nullptr);
     ~ClientApp() override;
 
     Platform& platform() { return m_platform; }
+    const ClientConfig& config() const { return m_config; }
+    ServiceClient& service() { return m_service; }
+    NoticeLayer& notices() { return *m_notices; }
+    // Opens a page of the service in the browser; the result is not looked at.
+    void openServicePage(const QString& pathAndQuery);
     PreferenceStore& openPreferences() { return m_preferences.openPreferences(); }
     Credentials& credentials() { return m_credentials; }
     QString& appVersion() { return m_appVersion; }
@@ -36,7 +44,9 @@ public:
     // Pops `page` when it is the top-most page.
     void pop(QWidget* page);
     QWidget* topPage() const;
-    bool isShown(const QWidget* page) const { return page && topPage() == page; }
+    // A page is shown from its push until it is popped, also under a dialog or another page.
+    bool isShown(const QWidget* page) const;
+    bool isTopPage(const QWidget* page) const { return page && topPage() == page; }
 
     // Ends every daemon process and the client. When the system cannot be asked to end the
     // daemons, the client stays up.
@@ -49,11 +59,14 @@ public:
 
 private:
     Platform m_platform;
+    ClientConfig m_config;
+    ServiceClient m_service;
     WindowManager& m_windowManager;
     PreferenceLoader m_preferences;
     Credentials m_credentials;
     QString m_appVersion;
     QStackedLayout* m_pages;
     LoadingOverlay* m_overlay;
+    NoticeLayer* m_notices;
     SignInPage* m_signIn;
 };

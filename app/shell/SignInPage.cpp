@@ -1,13 +1,196 @@
 #include "SignInPage.h"
 
 #include "ClientApp.h"
+#include "NewsChecker.h"
+#include "PicturePanel.h"
+#include "SignInForm.h"
+#include "platform/SystemCommands.h"
+#include "ui/LoadingOverlay.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QBoxLayout>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+
+// Built outside the coroutines: GCC 12 miscompiles initializer lists inside them.
+RequestMembers signInMembers(const Credentials& credentials)
+{
+    return {{QStringLiteral("username"), credentials.userName},
+            {QStringLiteral("apikey"), credentials.apiKey}};
+}
+
+} // namespace
 
 SignInPage::SignInPage(ClientApp& app) : m_app(app)
 {
-    setObjectName(QStringLiteral("signInPage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Welcome back, citizen"), this), 0, Qt::AlignCenter);
+    setObjectName(QString::fromLatin1("signInPage"));
+    m_form = new SignInForm(this);
+    m_picture = new PicturePanel(app.platform().paths.assetPath(QString::fromLatin1("images/bg.webp")),
+                                 app.platform().paths.assetPath(QString::fromLatin1("images/logo.png")), this);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    arrange(false);
+    m_news = new NewsChecker(app, *this, app.config().newsInterval, this);
+
+    connect(m_form, &SignInForm::signInRequested, this, [this] { signIn(); });
+    connect(m_form, &SignInForm::applyRequested, this, &SignInPage::openApplyPage);
+    // The rest of the start runs once the first frame is up.
+    QTimer::singleShot(0, this, &SignInPage::start);
+}
+
+SignInPage::~SignInPage() = default;
+
+void SignInPage::arrange(bool narrow)
+{
+    m_narrow = narrow;
+    m_layout->removeWidget(m_form);
+    m_layout->removeWidget(m_picture);
+    if (narrow) {
+        m_layout->setDirection(QBoxLayout::TopToBottom);
+        m_layout->addWidget(m_picture, 0);
+        m_layout->addWidget(m_form, 1);
+        m_picture->setFixedHeight(qRound(height() * 0.4));
+        m_picture->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_layout->setDirection(QBoxLayout::LeftToRight);
+        m_layout->addWidget(m_form, 1);
+        m_layout->addWidget(m_picture, 1);
+        m_picture->setMinimumHeight(0);
+        m_picture->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void SignInPage::resizeEvent(QResizeEvent* event)
+{
+    const bool narrow = event->size().width() <= narrowWidth;
+    if (narrow != m_narrow)
+        arrange(narrow);
+    else if (narrow)
+        m_picture->setFixedHeight(qRound(event->size().height() * 0.4));
+    QWidget::resizeEvent(event);
+}
+
+void SignInPage::start()
+{
+    m_app.appVersion() = m_app.platform().package.version;
+    m_news->startTimer();
+    runStart();
+}
+
+QCoro::Task<> SignInPage::runStart()
+{
+    QPointer<SignInPage> self(this);
+    bool goOn = true;
+    try {
+        m_app.openPreferences();
+        goOn = co_await autoSignIn();
+    } catch (const std::exception&) {
+        // The store could not be read: no automatic sign-in this run.
+    }
+    if (!self)
+        co_return;
+    if (goOn)
+        co_await m_news->checkNews();
+    if (!self)
+        co_return;
+    if (m_app.isShown(this))
+        update();
+    m_started = true;
+    emit startFinished();
+}
+
+QCoro::Task<> SignInPage::signIn()
+{
+    QPointer<SignInPage> self(this);
+    ClientApp& app = m_app;
+    app.overlay().showBusy();
+    app.credentials() = {m_form->nameField()->text(), m_form->apiKeyField()->text()};
+    const Credentials sent = app.credentials();
+    std::optional<nlohmann::json> answer;
+    try {
+        answer = co_await app.service().postJson(QString::fromLatin1("/api/signin"), signInMembers(sent));
+    } catch (const ServiceError&) {
+    }
+    app.overlay().hideBusy();
+    if (!answer || !answer->is_object()) {
+        app.overlay().showErrorNotice(QString::fromUtf8(networkError));
+    } else if (isAccepted(*answer)) {
+        if (self) {
+            m_form->nameField()->clear();
+            m_form->apiKeyField()->clear();
+            enterHome();
+        }
+    } else {
+        app.overlay().showErrorNotice(QString::fromUtf8(manualRejection));
+    }
+    if (self && app.isShown(self))
+        self->update();
+}
+
+void SignInPage::enterHome()
+{
+    try {
+        PreferenceStore& store = m_app.openPreferences();
+        store.setText(QLatin1String(PrefKey::userName), m_app.credentials().userName);
+        store.setText(QLatin1String(PrefKey::apiKey), m_app.credentials().apiKey);
+    } catch (const std::exception&) {
+        // Not stored: the next start finds whatever was stored before.
+    }
+    if (m_app.isShown(this))
+        m_app.pushNamed(QString::fromLatin1(ClientApp::homePageName));
+}
+
+QCoro::Task<bool> SignInPage::autoSignIn()
+{
+    QPointer<SignInPage> self(this);
+    ClientApp& app = m_app;
+    const PreferenceStore& store = app.openPreferences();
+    app.credentials() = {store.getText(QLatin1String(PrefKey::userName)).value_or(QString()),
+                         store.getText(QLatin1String(PrefKey::apiKey)).value_or(QString())};
+    const Credentials stored = app.credentials();
+    if (stored.userName.isEmpty() || stored.apiKey.isEmpty())
+        co_return true;
+
+    app.overlay().showBusy();
+    std::optional<nlohmann::json> answer;
+    try {
+        answer = co_await app.service().postJson(QString::fromLatin1("/api/signin"), signInMembers(stored));
+    } catch (const ServiceError&) {
+    }
+    app.overlay().hideBusy();
+    if (!answer || !answer->is_object()) {
+        app.overlay().showErrorNotice(QString::fromUtf8(networkError));
+        co_return true;
+    }
+    if (!isAccepted(*answer)) {
+        app.overlay().showErrorNotice(QString::fromUtf8(automaticRejection));
+        co_return true;
+    }
+    if (!self || !app.isShown(self))
+        co_return false;
+    app.pushNamed(QString::fromLatin1(ClientApp::homePageName));
+    try {
+        app.platform().system->relaxDiskTimeout();
+    } catch (const std::exception&) {
+        app.overlay().showErrorNotice(QString::fromUtf8(networkError));
+    }
+    co_return true;
+}
+
+void SignInPage::openApplyPage()
+{
+    if (!m_inviteCode) {
+        QFile file(m_app.platform().paths.assetPath(QString::fromLatin1("assets/invitecode.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        m_inviteCode = QString::fromUtf8(file.readAll());
+    }
+    // The code goes into the query as a value: encoded, so it cannot change the address.
+    m_app.openServicePage(QString::fromLatin1("/user/apikey?invite=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(*m_inviteCode)));
 }

@@ -1,15 +1,60 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QString>
 #include <QWidget>
+#include <optional>
 
 class ClientApp;
+class NewsChecker;
+class PicturePanel;
+class QBoxLayout;
+class SignInForm;
 
-// The first page, at the bottom of the stack for the whole run.
+// The first page, at the bottom of the stack for the whole run: the sign-in form and picture,
+// manual and automatic sign-in, the Apply Now link, and the hourly news check.
 class SignInPage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int narrowWidth = 730; // at or below: picture above the form
+    static constexpr char networkError[] = "Network Error";
+    static constexpr char manualRejection[] = "Name or API Key Error\nDo NOT type your Email or Password.";
+    static constexpr char automaticRejection[] = "Name or API Key Error";
+
     explicit SignInPage(ClientApp& app);
+    ~SignInPage() override;
+
+    SignInForm& form() const { return *m_form; }
+    NewsChecker& news() const { return *m_news; }
+    bool isNarrow() const { return m_narrow; }
+
+    QCoro::Task<> signIn();
+    // Returns false when the start must not go on to the news check.
+    QCoro::Task<bool> autoSignIn();
+    void openApplyPage();
+
+    // Set by the start of the page; tests wait on it.
+    bool started() const { return m_started; }
+
+signals:
+    void startFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void start();
+    QCoro::Task<> runStart();
+    void arrange(bool narrow);
+    // Stores the accepted credentials and opens the home screen.
+    void enterHome();
+
     ClientApp& m_app;
+    SignInForm* m_form;
+    PicturePanel* m_picture;
+    QBoxLayout* m_layout;
+    NewsChecker* m_news;
+    bool m_narrow = false;
+    bool m_started = false;
+    std::optional<QString> m_inviteCode; // read once per run
 };

@@ -4,7 +4,9 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <optional>
 
 // Runs the event loop until `done` holds or the time is up; returns whether it held.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -15,8 +17,21 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // The build's staged installation: <stage>/orvane, <stage>/data/...
 QString stagePath(const QString& relative = {});
 
-// Runs a coroutine to completion on the event loop.
+// Runs a coroutine to completion on the event loop, rethrowing what it throws (a throw that
+// reaches QCoro::waitFor directly would leave its loop running).
 template <typename T> T runTask(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(inner);
+        } catch (...) {
+            error = std::current_exception();
+            co_return std::nullopt;
+        }
+    };
+    std::optional<T> result = QCoro::waitFor(guarded(std::move(task), failure));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }

@@ -24,6 +24,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 INSTALLER_PATH = "/download/Orvane_Setup.exe"
@@ -237,7 +238,7 @@ class State:
         if self.path is None:
             return
         with self.lock:
-            for attempt in range(10):
+            for _ in range(10):
                 try:
                     st = os.stat(self.path)
                     with open(self.path, "rb") as f:
@@ -265,7 +266,7 @@ class State:
                 if startup:
                     raise ScenarioError(err)
                 # Likely caught mid-write: give the writer a moment.
-                threading.Event().wait(0.05)
+                time.sleep(0.05)
             self.file_key, self.file_bytes, self.error = key, data, err
             log("warning: " + err + " (answering 500 until it is fixed)")
 

@@ -1,0 +1,62 @@
+#include "NewsChecker.h"
+
+#include "ClientApp.h"
+#include "platform/UrlLauncher.h"
+#include "ui/NoticeLayer.h"
+
+#include <QPointer>
+
+namespace {
+
+// Built outside the coroutine: GCC 12 miscompiles initializer lists inside them.
+RequestMembers newsMembers(const QString& version)
+{
+    return {{QStringLiteral("ext"), QStringLiteral("exe")}, {QStringLiteral("version"), version}};
+}
+
+} // namespace
+
+NewsChecker::NewsChecker(ClientApp& app, QWidget& page, std::chrono::milliseconds interval,
+                         QObject* parent)
+    : QObject(parent), m_app(app), m_page(page)
+{
+    m_timer.setInterval(interval);
+    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { checkNews(); });
+}
+
+void NewsChecker::startTimer()
+{
+    m_timer.start();
+}
+
+QCoro::Task<> NewsChecker::checkNews()
+{
+    QPointer<NewsChecker> self(this);
+    ClientApp& app = m_app;
+    try {
+        PreferenceStore& store = app.openPreferences();
+        const QString lastShown = store.getText(QLatin1String(PrefKey::newsId)).value_or(QString());
+        const nlohmann::json answer =
+            co_await app.service().postJson(QString::fromLatin1("/api/news"), newsMembers(app.appVersion()));
+        if (!answer.is_object() || !answer.contains("id"))
+            co_return;
+        const nlohmann::json& id = answer.at("id");
+        // The id is compared as the service sent it; only a text can be stored.
+        if (id.is_string() && QString::fromStdString(id.get<std::string>()) == lastShown)
+            co_return;
+        const QString newId = QString::fromStdString(id.get<std::string>()); // throws unless a text
+        app.openPreferences().setText(QLatin1String(PrefKey::newsId), newId);
+        if (!self || !app.isShown(&m_page))
+            co_return;
+        const QString title = QString::fromStdString(answer.at("title").get<std::string>());
+        const QString action = QString::fromStdString(answer.at("action").get<std::string>());
+        const nlohmann::json url = answer.value("url", nlohmann::json());
+        const QString target = url.is_string() ? QString::fromStdString(url.get<std::string>()) : QString();
+        app.notices().showSuccess(title, action, [&app, target] {
+            app.platform().urlLauncher->openUrl(QUrl(target));
+        });
+    } catch (const std::exception&) {
+        // No connection, no JSON object, or a member of the wrong type: try again next tick.
+    }
+}

@@ -1,0 +1,57 @@
+#include "PicturePanel.h"
+
+#include "ui/Theme.h"
+
+#include <QPainter>
+
+PicturePanel::PicturePanel(const QString& backgroundFile, const QString& logoFile, QWidget* parent)
+    : QWidget(parent), m_background(backgroundFile), m_logo(logoFile)
+{
+    setObjectName(QStringLiteral("picturePanel"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_background.isNull())
+        qWarning("sign-in: the background picture is missing: %s", qPrintable(backgroundFile));
+}
+
+void PicturePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (m_background.isNull()) {
+        painter.fillRect(rect(), Theme::panel);
+    } else {
+        if (m_scaled.size() != device) {
+            // Cover: fill the panel, keep the aspect, crop what overflows around the centre.
+            const QPixmap covering =
+                m_background.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            m_scaled = covering.copy((covering.width() - device.width()) / 2,
+                                     (covering.height() - device.height()) / 2, device.width(),
+                                     device.height());
+            m_scaled.setDevicePixelRatio(ratio);
+        }
+        painter.drawPixmap(0, 0, m_scaled);
+    }
+
+    const int inset = qMax(24, width() / 14);
+    painter.setPen(Qt::white);
+    QFont brand = font();
+    brand.setBold(true);
+    brand.setPointSizeF(brand.pointSizeF() * 1.3);
+    painter.setFont(brand);
+    const QRect logoBox(inset, inset, 30, 30);
+    if (!m_logo.isNull())
+        painter.drawPixmap(logoBox, m_logo);
+    painter.drawText(QRect(logoBox.right() + 10, logoBox.top(), width(), logoBox.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Orvane"));
+
+    QFont headline = font();
+    headline.setBold(true);
+    headline.setPointSizeF(qBound(16.0, width() / 22.0, 30.0));
+    painter.setFont(headline);
+    const QRect sloganBox = rect().adjusted(inset, logoBox.bottom() + inset, -inset, -inset);
+    painter.drawText(sloganBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     QString::fromUtf8(slogan));
+}

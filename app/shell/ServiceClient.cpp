@@ -1,0 +1,95 @@
+#include "ServiceClient.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <memory>
+
+ServiceClient::ServiceClient(QUrl baseUrl, Limits limits, std::optional<QSslConfiguration> tls)
+    : m_baseUrl(std::move(baseUrl)), m_limits(limits), m_tls(std::move(tls))
+{
+}
+
+QUrl ServiceClient::urlFor(const QString& pathAndQuery) const
+{
+    QString base = m_baseUrl.toString(QUrl::StripTrailingSlash);
+    return QUrl(base + pathAndQuery);
+}
+
+QByteArray ServiceClient::requestBody(const RequestMembers& members)
+{
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : members)
+        body[name.toStdString()] = value.toStdString();
+    return QByteArray::fromStdString(body.dump());
+}
+
+QString ServiceClient::decodeAnswer(const QByteArray& body, const QByteArray& contentType)
+{
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray param = part.trimmed();
+        if (!param.toLower().startsWith("charset="))
+            continue;
+        QByteArray name = param.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
+                                                    const RequestMembers& members) const
+{
+    // A manager of its own: a fresh connection for this request, closed with it.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request(urlFor(path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=UTF-8"));
+    request.setTransferTimeout(m_limits.stallMs);
+    if (m_tls)
+        request.setSslConfiguration(*m_tls);
+
+    QPointer<QNetworkReply> reply = manager->post(request, requestBody(members));
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(m_limits.totalMs);
+    const qint64 maxBytes = m_limits.maxAnswerBytes;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
+            reply->abort();
+    });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    std::unique_ptr<QNetworkReply> owned(reply.data());
+    // Errors below 200 are the transport's (connection, TLS, time-out, abort); above, the server
+    // answered, and an answer is judged by its body whatever its status.
+    const QNetworkReply::NetworkError error = owned->error();
+    const bool answered = owned->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (error != QNetworkReply::NoError && (!answered || int(error) < 200))
+        throw ServiceError("no answer from the service");
+    const QByteArray body = owned->readAll();
+    if (body.size() > maxBytes)
+        throw ServiceError("the answer is too large");
+    const QString text = decodeAnswer(body, owned->rawHeader("Content-Type"));
+    nlohmann::json answer = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (answer.is_discarded())
+        throw ServiceError("the answer is not JSON");
+    co_return answer;
+}
+
+bool isAccepted(const nlohmann::json& answer)
+{
+    if (!answer.is_object())
+        return false;
+    const auto it = answer.find("success");
+    return it != answer.end() && it->is_boolean() && it->get<bool>();
+}
