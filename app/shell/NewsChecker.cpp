@@ -21,7 +21,7 @@ NewsChecker::NewsChecker(ClientApp& app, QWidget& page, std::chrono::millisecond
     : QObject(parent), m_app(app), m_page(page)
 {
     m_timer.setInterval(interval);
-    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { checkNews(); });
 }
 

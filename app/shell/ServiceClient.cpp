@@ -9,6 +9,12 @@
 #include <QTimer>
 #include <memory>
 
+namespace {
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+} // namespace
+
 ServiceClient::ServiceClient(QUrl baseUrl, Limits limits, std::optional<QSslConfiguration> tls)
     : m_baseUrl(std::move(baseUrl)), m_limits(limits), m_tls(std::move(tls))
 {
@@ -47,8 +53,9 @@ QString ServiceClient::decodeAnswer(const QByteArray& body, const QByteArray& co
 QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
                                                     const RequestMembers& members) const
 {
-    // A manager of its own: a fresh connection for this request, closed with it.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    // A manager of its own: a fresh connection for this request, closed with it. Both are
+    // released after the signal that resumes us has returned.
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     QNetworkRequest request(urlFor(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/json; charset=UTF-8"));
@@ -69,7 +76,7 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
 
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
-    std::unique_ptr<QNetworkReply> owned(reply.data());
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned(reply.data());
     // Errors below 200 are the transport's (connection, TLS, time-out, abort); above, the server
     // answered, and an answer is judged by its body whatever its status.
     const QNetworkReply::NetworkError error = owned->error();

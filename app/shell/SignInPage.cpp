@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace {
@@ -28,7 +29,13 @@ RequestMembers signInMembers(const Credentials& credentials)
 SignInPage::SignInPage(ClientApp& app) : m_app(app)
 {
     setObjectName(QString::fromLatin1("signInPage"));
-    m_form = new SignInForm(this);
+    m_form = new SignInForm;
+    // The form scrolls when the window is too low for it, so it never runs under the picture.
+    m_formArea = new QScrollArea(this);
+    m_formArea->setObjectName(QString::fromLatin1("formArea"));
+    m_formArea->setWidgetResizable(true);
+    m_formArea->setFrameShape(QFrame::NoFrame);
+    m_formArea->setWidget(m_form);
     m_picture = new PicturePanel(app.platform().paths.assetPath(QString::fromLatin1("images/bg.webp")),
                                  app.platform().paths.assetPath(QString::fromLatin1("images/logo.png")), this);
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -48,17 +55,17 @@ SignInPage::~SignInPage() = default;
 void SignInPage::arrange(bool narrow)
 {
     m_narrow = narrow;
-    m_layout->removeWidget(m_form);
+    m_layout->removeWidget(m_formArea);
     m_layout->removeWidget(m_picture);
     if (narrow) {
         m_layout->setDirection(QBoxLayout::TopToBottom);
         m_layout->addWidget(m_picture, 0);
-        m_layout->addWidget(m_form, 1);
+        m_layout->addWidget(m_formArea, 1);
         m_picture->setFixedHeight(qRound(height() * 0.4));
         m_picture->setMaximumWidth(QWIDGETSIZE_MAX);
     } else {
         m_layout->setDirection(QBoxLayout::LeftToRight);
-        m_layout->addWidget(m_form, 1);
+        m_layout->addWidget(m_formArea, 1);
         m_layout->addWidget(m_picture, 1);
         m_picture->setMinimumHeight(0);
         m_picture->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -9,6 +9,7 @@ class ClientApp;
 class NewsChecker;
 class PicturePanel;
 class QBoxLayout;
+class QScrollArea;
 class SignInForm;
 
 // The first page, at the bottom of the stack for the whole run: the sign-in form and picture,
@@ -51,6 +52,7 @@ private:
 
     ClientApp& m_app;
     SignInForm* m_form;
+    QScrollArea* m_formArea;
     PicturePanel* m_picture;
     QBoxLayout* m_layout;
     NewsChecker* m_news;

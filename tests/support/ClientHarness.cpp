@@ -1,0 +1,45 @@
+#include "ClientHarness.h"
+
+#include "TestHelpers.h"
+#include "platform/WindowManager.h"
+#include "shell/SignInPage.h"
+
+#include <QVBoxLayout>
+
+ClientHarness::ClientHarness(QUrl serviceUrl) : m_serviceUrl(std::move(serviceUrl)) {}
+
+ClientHarness::~ClientHarness()
+{
+    stop();
+}
+
+ClientApp& ClientHarness::start(ClientConfig config)
+{
+    stop();
+    if (config.serviceBaseUrl.isEmpty())
+        config.serviceBaseUrl = m_serviceUrl;
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1024, 720);
+    m_windowManager = new WindowManager(m_window.get(), m_window.get());
+    m_windowManager->interceptClose();
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_app = new ClientApp(makeTestPlatform(appSupportFolder(), m_log), std::move(config),
+                          *m_windowManager, m_window.get());
+    layout->addWidget(m_app);
+    m_window->show();
+    waitUntil([this] { return m_app->signInPage().started(); });
+    return *m_app;
+}
+
+void ClientHarness::stop()
+{
+    m_window.reset();
+    m_app = nullptr;
+    m_windowManager = nullptr;
+}
+
+QString ClientHarness::topPageName() const
+{
+    return m_app && m_app->topPage() ? m_app->topPage()->objectName() : QString();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TestPlatform.h"
+#include "shell/ClientApp.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+
+class WindowManager;
+
+// One client in this process, as the entry point builds it: a window, its manager and the
+// client app, over a user folder that outlives restarts of the client.
+class ClientHarness {
+public:
+    explicit ClientHarness(QUrl serviceUrl);
+    ~ClientHarness();
+
+    // Starts (or starts again, as a new process would) and waits for the sign-in page's start.
+    ClientApp& start(ClientConfig config = {});
+    void stop();
+
+    ClientApp& app() { return *m_app; }
+    QWidget& window() { return *m_window; }
+    PlatformLog& log() { return m_log; }
+    QString appSupportFolder() const { return m_dir.filePath(QStringLiteral("data/Orvane")); }
+    // The top-most page's object name.
+    QString topPageName() const;
+
+private:
+    QTemporaryDir m_dir;
+    QUrl m_serviceUrl;
+    PlatformLog m_log;
+    std::unique_ptr<QWidget> m_window;
+    WindowManager* m_windowManager = nullptr;
+    ClientApp* m_app = nullptr;
+};

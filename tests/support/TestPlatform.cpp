@@ -1,0 +1,109 @@
+#include "TestPlatform.h"
+
+#include "TestHelpers.h"
+#include "platform/AesGcmSealer.h"
+#include "platform/VolumeSourceLinux.h"
+
+#include <QDir>
+
+namespace {
+
+class RecordingUrlLauncher final : public UrlLauncher {
+public:
+    explicit RecordingUrlLauncher(PlatformLog& log) : m_log(log) {}
+    bool openUrl(const QUrl& url) override
+    {
+        m_log.openedUrls.append(url);
+        return true;
+    }
+
+private:
+    PlatformLog& m_log;
+};
+
+class ScriptedFolderPicker final : public FolderPicker {
+public:
+    explicit ScriptedFolderPicker(PlatformLog& log) : m_log(log) {}
+    QCoro::Task<std::optional<QString>> pickFolder() override
+    {
+        std::optional<QString> answer;
+        if (!m_log.pickedFolders.empty()) {
+            answer = m_log.pickedFolders.front();
+            m_log.pickedFolders.pop_front();
+        }
+        co_return answer;
+    }
+
+private:
+    PlatformLog& m_log;
+};
+
+class RecordingSystemCommands final : public SystemCommands {
+public:
+    explicit RecordingSystemCommands(PlatformLog& log) : m_log(log) {}
+    bool endAllDaemons() override
+    {
+        ++m_log.endAllDaemonsRuns;
+        return true;
+    }
+    void relaxDiskTimeout() override
+    {
+        ++m_log.relaxDiskTimeoutRuns;
+        if (m_log.relaxDiskTimeoutFails)
+            throw std::runtime_error("cannot start the system program");
+    }
+
+private:
+    PlatformLog& m_log;
+};
+
+class FakeLaunchAtStartup final : public LaunchAtStartup {
+public:
+    explicit FakeLaunchAtStartup(PlatformLog& log) : m_log(log) {}
+    void setup(const QString&, const QString&) override {}
+    bool enable() override { return m_log.launchAtStartupEnabled = true; }
+    bool disable() override
+    {
+        m_log.launchAtStartupEnabled = false;
+        return true;
+    }
+    bool isEnabled() const override { return m_log.launchAtStartupEnabled; }
+
+private:
+    PlatformLog& m_log;
+};
+
+// Volumes of chosen sizes, or this machine's.
+class ScriptedVolumes final : public VolumeSource {
+public:
+    explicit ScriptedVolumes(PlatformLog& log) : m_log(log) {}
+    QCoro::Task<VolumeList> queryVolumes() override
+    {
+        if (m_log.volumes)
+            co_return *m_log.volumes;
+        co_return co_await m_real.queryVolumes();
+    }
+    Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
+
+private:
+    PlatformLog& m_log;
+    VolumeSourceLinux m_real;
+};
+
+} // namespace
+
+Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
+{
+    Platform platform;
+    platform.paths.programFolder = stagePath();
+    platform.paths.appSupportFolder = appSupportFolder;
+    platform.paths.downloadsFolder = QDir(appSupportFolder).filePath(QStringLiteral("../Downloads"));
+    platform.package = PackageInfo::ofRunningProgram();
+    platform.volumes = std::make_unique<ScriptedVolumes>(log);
+    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"), false);
+    platform.system = std::make_unique<RecordingSystemCommands>(log);
+    platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
+    platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);
+    platform.launchAtStartup = std::make_unique<FakeLaunchAtStartup>(log);
+    return platform;
+}

@@ -1,0 +1,247 @@
+#include "shell/NewsChecker.h"
+#include "shell/PreferenceStore.h"
+#include "shell/SignInForm.h"
+#include "shell/SignInPage.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+#include "ui/LoadingOverlay.h"
+#include "ui/NoticeLayer.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject scenarioWith(const QString& key, const QJsonValue& value)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert(key, value);
+    return scenario;
+}
+
+QJsonObject signInAnswer(int status, const QString& body, const QString& contentType = "application/json")
+{
+    return scenarioWith("responses", QJsonObject{{"/api/signin", QJsonArray{QJsonObject{
+                                          {"status", status}, {"body", body}, {"contentType", contentType}}}}});
+}
+
+int requestsTo(const DevService& service, const QString& path)
+{
+    int count = 0;
+    for (const QJsonValue& request : service.requests())
+        count += request.toObject().value("path").toString() == path;
+    return count;
+}
+
+struct SignInTest : ::testing::Test {
+    DevService service{DevService::basicScenario()};
+    ClientHarness client{service.url()};
+
+    void SetUp() override { ASSERT_TRUE(service.isRunning()); }
+
+    SignInForm& form() { return client.app().signInPage().form(); }
+    void typeAndSignIn(const QString& name, const QString& key)
+    {
+        form().nameField()->setText(name);
+        form().apiKeyField()->setText(key);
+        QTest::mouseClick(form().signInButton(), Qt::LeftButton);
+    }
+    bool waitForNotice() { return waitUntil([&] { return !client.app().overlay().noticeText().isEmpty(); }); }
+    PreferenceStore& prefs() { return client.app().openPreferences(); }
+};
+
+TEST_F(SignInTest, AManualSignInSendsTheFieldsAsTypedStoresThemAndOpensHome)
+{
+    service.setScenario(signInAnswer(500, R"({"success": true})")); // status is not examined
+    client.start();
+    EXPECT_EQ(client.topPageName(), "signInPage");
+    EXPECT_EQ(form().apiKeyField()->echoMode(), QLineEdit::Password);
+
+    typeAndSignIn(" ann ", "orv-key-7f3a");
+    EXPECT_TRUE(client.app().overlay().isBusy());
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    EXPECT_FALSE(client.app().overlay().isBusy());
+    EXPECT_EQ(client.app().credentials().userName, " ann ");
+    EXPECT_TRUE(form().nameField()->text().isEmpty());
+    EXPECT_TRUE(form().apiKeyField()->text().isEmpty());
+    EXPECT_EQ(prefs().getText("username"), " ann ");
+    EXPECT_EQ(prefs().getText("apikey"), "orv-key-7f3a");
+    EXPECT_FALSE(readFile(client.appSupportFolder() + "/preferences.json").contains("orv-key-7f3a"));
+    const QJsonObject sent = service.requests().last().toObject();
+    EXPECT_EQ(sent.value("bodyText").toString(), R"({"username":" ann ","apikey":"orv-key-7f3a"})");
+    EXPECT_EQ(client.log().relaxDiskTimeoutRuns, 0); // only an automatic sign-in relaxes it
+}
+
+TEST_F(SignInTest, ManualFailuresShowTheirMessageAndKeepTheFields)
+{
+    const struct {
+        QJsonObject scenario;
+        const char* message;
+    } cases[] = {
+        {DevService::basicScenario(), SignInPage::manualRejection},
+        {signInAnswer(200, R"({"success": "true"})"), SignInPage::manualRejection},
+        {signInAnswer(502, "<html>Bad gateway</html>", "text/html"), SignInPage::networkError},
+        {signInAnswer(200, R"(["success"])"), SignInPage::networkError},
+    };
+    client.start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        service.setScenario(c.scenario);
+        typeAndSignIn("ann", "wrong key");
+        ASSERT_TRUE(waitForNotice());
+        EXPECT_EQ(client.app().overlay().noticeText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(client.topPageName(), "signInPage");
+        EXPECT_EQ(form().nameField()->text(), "ann");
+        EXPECT_EQ(form().apiKeyField()->text(), "wrong key");
+        EXPECT_EQ(client.app().credentials().apiKey, "wrong key");
+        EXPECT_FALSE(prefs().getText("username").has_value());
+        client.app().overlay().hideBusy();
+        QTest::qWait(LoadingOverlay::noticeMs + 100);
+    }
+    // Empty fields are sent as empty texts.
+    service.setScenario(DevService::basicScenario());
+    typeAndSignIn("", "");
+    ASSERT_TRUE(waitForNotice());
+    EXPECT_EQ(service.requests().last().toObject().value("bodyText").toString(),
+              R"({"username":"","apikey":""})");
+}
+
+TEST_F(SignInTest, AutomaticSignInWithStoredCredentials)
+{
+    // Accepted: home opens and the disk idle time-out is relaxed once.
+    client.start();
+    prefs().setText("username", DevService::demoName());
+    prefs().setText("apikey", DevService::demoKey());
+    client.start();
+    EXPECT_EQ(client.topPageName(), "homeScreen");
+    EXPECT_EQ(client.log().relaxDiskTimeoutRuns, 1);
+
+    // Rejected: the short message, the stored credentials stay, the fields stay empty.
+    service.setScenario(signInAnswer(200, R"({"success": false})"));
+    client.start();
+    EXPECT_EQ(client.topPageName(), "signInPage");
+    EXPECT_EQ(client.app().overlay().noticeText(), QString::fromUtf8(SignInPage::automaticRejection));
+    EXPECT_EQ(prefs().getText("apikey"), DevService::demoKey());
+    EXPECT_TRUE(form().nameField()->text().isEmpty());
+
+    // Accepted, but the system program cannot run: home is open and "Network Error" shows.
+    service.setScenario(DevService::basicScenario());
+    client.log().relaxDiskTimeoutFails = true;
+    client.start();
+    EXPECT_EQ(client.topPageName(), "homeScreen");
+    EXPECT_EQ(client.app().overlay().noticeText(), QString::fromUtf8(SignInPage::networkError));
+}
+
+TEST_F(SignInTest, OnlyOneStoredCredentialMeansNoAutomaticSignInAndNoMessage)
+{
+    client.start();
+    prefs().setText("username", DevService::demoName());
+    prefs().setText("apikey", QString());
+    client.start();
+    EXPECT_EQ(client.topPageName(), "signInPage");
+    EXPECT_EQ(requestsTo(service, "/api/signin"), 0);
+    EXPECT_TRUE(client.app().overlay().noticeText().isEmpty());
+}
+
+TEST_F(SignInTest, ThePictureGoesAboveTheFormAt730AndBesideItAt731)
+{
+    client.start();
+    SignInPage& page = client.app().signInPage();
+    auto* picture = page.findChild<QWidget*>("picturePanel");
+    auto* formArea = page.findChild<QWidget*>("formArea");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(formArea, nullptr);
+    for (const int width : {730, 731}) {
+        client.window().resize(width, 600);
+        QTest::qWait(20);
+        const bool narrow = width <= SignInPage::narrowWidth;
+        EXPECT_EQ(page.isNarrow(), narrow) << width;
+        if (narrow) {
+            EXPECT_LT(picture->geometry().bottom(), formArea->geometry().top());
+            EXPECT_EQ(picture->height(), qRound(page.height() * 0.4));
+        } else {
+            EXPECT_GT(picture->geometry().left(), formArea->geometry().left());
+            EXPECT_NEAR(picture->width(), formArea->width(), 1);
+        }
+    }
+}
+
+TEST_F(SignInTest, ApplyNowOpensTheKeyPageWithTheShippedInviteCode)
+{
+    client.start();
+    auto* line = client.app().signInPage().findChild<QLabel*>("applyLine");
+    ASSERT_NE(line, nullptr);
+    emit line->linkActivated("apply");
+    ASSERT_EQ(client.log().openedUrls.size(), 1);
+    EXPECT_EQ(client.log().openedUrls[0].toString(),
+              service.url().toString() + "/user/apikey?invite=ORV-FOUNDERS");
+}
+
+struct NewsTest : SignInTest {};
+
+TEST_F(NewsTest, ANoticeIsShownOnceAndNotAgainAfterARestart)
+{
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", "n-1"}, {"title", "Double crystals"},
+                                                         {"action", "Read more"},
+                                                         {"url", "https://example.org/news/1"}}));
+    client.start();
+    ASSERT_EQ(client.app().notices().notices().size(), 1);
+    QWidget* notice = client.app().notices().notices().first();
+    EXPECT_EQ(notice->findChild<QLabel*>("noticeTitle")->text(), "Double crystals");
+    auto* action = notice->findChild<QPushButton*>("noticeAction");
+    EXPECT_EQ(action->text(), "Read more");
+    EXPECT_EQ(prefs().getText("newsID"), "n-1");
+    const QJsonObject request = service.requests().last().toObject();
+    EXPECT_EQ(request.value("bodyText").toString(), R"({"ext":"exe","version":"1.0.5"})");
+
+    // The action closes the notice and opens its page; the page underneath stays.
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_TRUE(client.app().notices().notices().isEmpty());
+    ASSERT_EQ(client.log().openedUrls.size(), 1);
+    EXPECT_EQ(client.log().openedUrls[0], QUrl("https://example.org/news/1"));
+    EXPECT_EQ(client.topPageName(), "signInPage");
+
+    client.start(); // a new run: the same notice is not shown again
+    EXPECT_EQ(requestsTo(service, "/api/news"), 2);
+    EXPECT_TRUE(client.app().notices().notices().isEmpty());
+}
+
+TEST_F(NewsTest, AnswersWithoutATextIdShowNothingAndStoreNothing)
+{
+    const QJsonValue answers[] = {
+        QJsonValue::Null, // the service answers {}
+        QJsonObject{{"id", 7}, {"title", "t"}, {"action", "a"}, {"url", "https://example.org"}},
+    };
+    for (const QJsonValue& news : answers) {
+        service.setScenario(scenarioWith("news", news));
+        client.start();
+        EXPECT_TRUE(client.app().notices().notices().isEmpty());
+        EXPECT_FALSE(prefs().getText("newsID").has_value());
+    }
+    // A title of the wrong type: the id is taken up, the notice is lost.
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", "n-2"}, {"title", 5}, {"action", "a"}}));
+    client.start();
+    EXPECT_TRUE(client.app().notices().notices().isEmpty());
+    EXPECT_EQ(prefs().getText("newsID"), "n-2");
+}
+
+TEST_F(NewsTest, TheTimerChecksAgainAndNoticesStack)
+{
+    ClientConfig config;
+    config.newsInterval = std::chrono::milliseconds(300);
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", "a"}, {"title", "First"}, {"action", "Go"}, {"url", "x:"}}));
+    client.start(config);
+    ASSERT_EQ(client.app().notices().notices().size(), 1);
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", "b"}, {"title", "Second"}, {"action", "Go"}, {"url", "x:"}}));
+    ASSERT_TRUE(waitUntil([&] { return client.app().notices().notices().size() == 2; }));
+    const auto notices = client.app().notices().notices();
+    QTest::qWait(1700); // both have slid in
+    EXPECT_LT(notices[1]->geometry().bottom(), notices[0]->geometry().top());
+}
+
+} // namespace
