@@ -1,5 +1,6 @@
 #include "SignInForm.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +32,9 @@ SignInForm::SignInForm(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(32, 24, 32, 24);
     auto* column = new QWidget(this);
+    column->setMinimumWidth(280);
     column->setMaximumWidth(420);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -77,8 +80,13 @@ SignInForm::SignInForm(QWidget* parent) : QWidget(parent)
     apply->setAlignment(Qt::AlignHCenter);
     layout->addWidget(apply);
 
+    // The column takes the width up to its maximum; the rest is shared around it.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(centred);
     outer->addStretch(1);
 
     connect(m_signIn, &QPushButton::clicked, this, &SignInForm::signInRequested);
