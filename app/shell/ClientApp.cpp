@@ -46,7 +46,9 @@ void ClientApp::pop(QWidget* page)
         return;
     m_pages->removeWidget(page);
     m_pages->setCurrentIndex(m_pages->count() - 1);
-    delete page; // disposal ends what the page owns
+    page->hide();
+    // Disposed once the handler that closed it has returned (it may be one of the page's own).
+    page->deleteLater();
     topPage()->update();
 }
 

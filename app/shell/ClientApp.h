@@ -3,6 +3,7 @@
 #include "ClientConfig.h"
 #include "Credentials.h"
 #include "PreferenceStore.h"
+#include "mining/AccountRecords.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
     // Opens a page of the service in the browser; the result is not looked at.
     void openServicePage(const QString& pathAndQuery);
     PreferenceStore& openPreferences() { return m_preferences.openPreferences(); }
+    PreferenceLoader& preferenceLoader() { return m_preferences; }
+    AccountRecords& records() { return m_records; }
     Credentials& credentials() { return m_credentials; }
     QString& appVersion() { return m_appVersion; }
     LoadingOverlay& overlay() { return *m_overlay; }
@@ -64,6 +67,7 @@ private:
     WindowManager& m_windowManager;
     PreferenceLoader m_preferences;
     Credentials m_credentials;
+    AccountRecords m_records;
     QString m_appVersion;
     QStackedLayout* m_pages;
     LoadingOverlay* m_overlay;

@@ -159,6 +159,7 @@ void LoadingOverlay::showNotice(const QString& text, bool error)
     layer->show();
     layer->raise();
     m_noticeTimer->start(noticeMs);
+    emit noticeShown(text);
 }
 
 void LoadingOverlay::fitToHost()

@@ -25,6 +25,9 @@ public:
     // The text of the notice on screen, or empty.
     QString noticeText() const;
 
+signals:
+    void noticeShown(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

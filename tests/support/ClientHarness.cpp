@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 #include "platform/WindowManager.h"
 #include "shell/SignInPage.h"
+#include "ui/LoadingOverlay.h"
 
 #include <QVBoxLayout>
 
@@ -27,6 +28,9 @@ ClientApp& ClientHarness::start(ClientConfig config)
     m_app = new ClientApp(makeTestPlatform(appSupportFolder(), m_log), std::move(config),
                           *m_windowManager, m_window.get());
     layout->addWidget(m_app);
+    m_notices.clear();
+    QObject::connect(&m_app->overlay(), &LoadingOverlay::noticeShown, m_app,
+                     [this](const QString& text) { m_notices.append(text); });
     m_window->show();
     waitUntil([this] { return m_app->signInPage().started(); });
     return *m_app;

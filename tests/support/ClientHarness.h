@@ -24,6 +24,8 @@ public:
     ClientApp& app() { return *m_app; }
     QWidget& window() { return *m_window; }
     PlatformLog& log() { return m_log; }
+    // Every notice shown since the last start, in order.
+    const QStringList& notices() const { return m_notices; }
     QString appSupportFolder() const { return m_dir.filePath(QStringLiteral("data/Orvane")); }
     // The top-most page's object name.
     QString topPageName() const;
@@ -32,6 +34,7 @@ private:
     QTemporaryDir m_dir;
     QUrl m_serviceUrl;
     PlatformLog m_log;
+    QStringList m_notices;
     std::unique_ptr<QWidget> m_window;
     WindowManager* m_windowManager = nullptr;
     ClientApp* m_app = nullptr;

@@ -57,7 +57,9 @@ struct SignInTest : ::testing::Test {
 
 TEST_F(SignInTest, AManualSignInSendsTheFieldsAsTypedStoresThemAndOpensHome)
 {
-    service.setScenario(signInAnswer(500, R"({"success": true})")); // status is not examined
+    QJsonObject scenario = signInAnswer(500, R"({"success": true})"); // status is not examined
+    scenario.insert("accounts", QJsonObject{{" ann ", "orv-key-7f3a"}}); // so the first poll accepts
+    service.setScenario(scenario);
     client.start();
     EXPECT_EQ(client.topPageName(), "signInPage");
     EXPECT_EQ(form().apiKeyField()->echoMode(), QLineEdit::Password);
@@ -65,14 +67,17 @@ TEST_F(SignInTest, AManualSignInSendsTheFieldsAsTypedStoresThemAndOpensHome)
     typeAndSignIn(" ann ", "orv-key-7f3a");
     EXPECT_TRUE(client.app().overlay().isBusy());
     ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
-    EXPECT_FALSE(client.app().overlay().isBusy());
+    EXPECT_TRUE(waitUntil([&] { return !client.app().overlay().isBusy(); }));
     EXPECT_EQ(client.app().credentials().userName, " ann ");
     EXPECT_TRUE(form().nameField()->text().isEmpty());
     EXPECT_TRUE(form().apiKeyField()->text().isEmpty());
     EXPECT_EQ(prefs().getText("username"), " ann ");
     EXPECT_EQ(prefs().getText("apikey"), "orv-key-7f3a");
     EXPECT_FALSE(readFile(client.appSupportFolder() + "/preferences.json").contains("orv-key-7f3a"));
-    const QJsonObject sent = service.requests().last().toObject();
+    QJsonObject sent;
+    for (const QJsonValue& request : service.requests())
+        if (request.toObject().value("path") == "/api/signin")
+            sent = request.toObject();
     EXPECT_EQ(sent.value("bodyText").toString(), R"({"username":" ann ","apikey":"orv-key-7f3a"})");
     EXPECT_EQ(client.log().relaxDiskTimeoutRuns, 0); // only an automatic sign-in relaxes it
 }
@@ -134,7 +139,7 @@ TEST_F(SignInTest, AutomaticSignInWithStoredCredentials)
     client.log().relaxDiskTimeoutFails = true;
     client.start();
     EXPECT_EQ(client.topPageName(), "homeScreen");
-    EXPECT_EQ(client.app().overlay().noticeText(), QString::fromUtf8(SignInPage::networkError));
+    EXPECT_EQ(client.notices(), QStringList{QString::fromUtf8(SignInPage::networkError)});
 }
 
 TEST_F(SignInTest, OnlyOneStoredCredentialMeansNoAutomaticSignInAndNoMessage)

@@ -1,0 +1,125 @@
+#include "StatusPoll.h"
+
+#include "AccountRecords.h"
+#include "AnswerValue.h"
+#include "DaemonSupervisor.h"
+#include "platform/VolumeSource.h"
+#include "shell/Credentials.h"
+#include "shell/PreferenceStore.h"
+#include "shell/ServiceClient.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double planetSizeGiB = 101.4;
+
+// Built outside the coroutine: GCC 12 miscompiles initializer lists inside them.
+RequestMembers updateMembers(const QString& version, const Credentials& credentials, qint64 space)
+{
+    return {{QStringLiteral("version"), version},
+            {QStringLiteral("ext"), QStringLiteral("exe")},
+            {QStringLiteral("username"), credentials.userName},
+            {QStringLiteral("apikey"), credentials.apiKey},
+            {QStringLiteral("space"), QString::number(space)}};
+}
+
+bool rejects(const nlohmann::json& answer)
+{
+    if (!answer.is_object())
+        return false;
+    const auto it = answer.find("success");
+    return it != answer.end() && !(it->is_boolean() && it->get<bool>());
+}
+
+void applyCounters(const nlohmann::json& data, AccountRecords& records)
+{
+    static const char* const counters[] = {"count", "eventcount", "crystal", "invitee"};
+    static const char* const amounts[] = {"moreonline", "morepeople", "morespace", "addspace"};
+    if (!data.is_object())
+        throw std::invalid_argument("data is not an object");
+    for (int i = 0; i < 4; ++i)
+        records.accountCounters[i].valueText = memberText(data, counters[i]);
+    // A value that is not a number stops here, after the records set so far.
+    for (int i = 0; i < 4; ++i)
+        records.extraCrystalItems[i].amount = memberDouble(data, amounts[i]);
+}
+
+} // namespace
+
+qint64 freePlanetSlots(const VolumeList& volumes)
+{
+    qint64 planets = 0;
+    for (const VolumeInfo& volume : volumes)
+        planets += qint64(std::trunc(double(volume.freeBytes) / 1024 / 1024 / 1024 / planetSizeGiB));
+    return planets;
+}
+
+StatusPoll::StatusPoll(Context context, std::chrono::milliseconds interval, QObject* parent)
+    : QObject(parent), m_context(std::move(context))
+{
+    m_timer.setInterval(interval);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { runStatusPoll(false); });
+}
+
+void StatusPoll::startTimer()
+{
+    m_timer.start();
+}
+
+void StatusPoll::stopTimer()
+{
+    m_timer.stop();
+}
+
+QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
+{
+    Q_UNUSED(dismissLoading); // used by the update offer
+    QPointer<StatusPoll> self(this);
+    Context& c = m_context;
+    try {
+        const VolumeList volumes = co_await c.volumes.queryVolumes();
+        if (!self)
+            co_return;
+        const qint64 space = freePlanetSlots(volumes);
+        const QString skipped =
+            c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
+        Q_UNUSED(skipped);
+        const nlohmann::json answer = co_await c.service.postJson(
+            QString::fromLatin1("/api/update"), updateMembers(c.appVersion, c.credentials, space));
+        if (!self)
+            co_return;
+        if (rejects(answer)) {
+            handleRejectedCredentials();
+            ++m_completed;
+            emit pollFinished();
+            co_return;
+        }
+        if (c.isShown())
+            c.supervisor.applyServerEndpoint(memberText(answer, "serverIP"), memberText(answer, "serverPort"));
+        if (answer.is_object() && answer.contains("data"))
+            applyCounters(answer.at("data"), c.records);
+        if (c.isShown())
+            c.redraw();
+    } catch (const std::exception&) {
+        // Silent: the next tick tries again.
+    }
+    if (self) {
+        ++m_completed;
+        emit pollFinished();
+    }
+}
+
+QCoro::Task<> StatusPoll::handleRejectedCredentials()
+{
+    try {
+        PreferenceStore& store = m_context.preferences.openPreferences();
+        store.setText(QLatin1String(PrefKey::userName), QString());
+        store.setText(QLatin1String(PrefKey::apiKey), QString());
+    } catch (const std::exception&) {
+    }
+    if (m_context.isShown())
+        emit credentialsRejected();
+    co_return;
+}

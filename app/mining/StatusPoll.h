@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/VolumeInfo.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+class DaemonSupervisor;
+class PreferenceLoader;
+class ServiceClient;
+class VolumeSource;
+struct AccountRecords;
+struct Credentials;
+
+// The sum over the volumes of whole planets that fit in each one's free space; remainders of
+// different volumes are not pooled.
+qint64 freePlanetSlots(const VolumeList& volumes);
+
+// The report to the service every ten minutes: version, credentials and free space out;
+// rejection, mining endpoint, counters and update announcement back.
+class StatusPoll : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char invalidCredentials[] = "Invalid Credentials";
+
+    struct Context {
+        ServiceClient& service;
+        VolumeSource& volumes;
+        PreferenceLoader& preferences;
+        Credentials& credentials;
+        const QString& appVersion;
+        AccountRecords& records;
+        DaemonSupervisor& supervisor;
+        // The home screen: whether it is still shown, and its redraw.
+        std::function<bool()> isShown;
+        std::function<void()> redraw;
+    };
+
+    StatusPoll(Context context, std::chrono::milliseconds interval, QObject* parent = nullptr);
+
+    QCoro::Task<> runStatusPoll(bool dismissLoading = false);
+    void startTimer();
+    void stopTimer();
+    bool timerActive() const { return m_timer.isActive(); }
+    int completedPolls() const { return m_completed; }
+
+signals:
+    // The stored credentials have been cleared: the home screen must close.
+    void credentialsRejected();
+    // A poll ended its own steps (accepted, rejected or failed).
+    void pollFinished();
+
+private:
+    QCoro::Task<> handleRejectedCredentials();
+
+    Context m_context;
+    QTimer m_timer;
+    int m_completed = 0;
+};

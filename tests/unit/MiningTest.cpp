@@ -1,0 +1,128 @@
+#include "mining/AnswerValue.h"
+#include "mining/DaemonSupervisor.h"
+#include "mining/StatusPoll.h"
+#include "support/TestHelpers.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <csignal>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AnswerValue, TextForms)
+{
+    const nlohmann::json answer = nlohmann::json::parse(
+        R"({"s": "9000", "i": 12, "r": 12.0, "h": 12.5, "n": -3, "t": true, "f": false, "z": null, "x": 0.1})");
+    const struct {
+        const char* member;
+        const char* text;
+    } cases[] = {{"s", "9000"}, {"i", "12"},    {"r", "12.0"},  {"h", "12.5"}, {"n", "-3"},
+                 {"t", "true"}, {"f", "false"}, {"z", "null"}, {"x", "0.1"}, {"missing", "null"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(memberText(answer, c.member), QString::fromLatin1(c.text)) << c.member;
+    EXPECT_EQ(memberText(nlohmann::json::array(), "s"), "null");
+    EXPECT_DOUBLE_EQ(memberDouble(answer, "i"), 12.0);
+    EXPECT_THROW(memberDouble(answer, "s"), std::exception);
+    EXPECT_THROW(memberDouble(answer, "missing"), std::exception);
+}
+
+VolumeInfo freeGiB(double gib)
+{
+    VolumeInfo volume;
+    volume.freeBytes = qint64(gib * 1024 * 1024 * 1024);
+    return volume;
+}
+
+TEST(FreePlanetSlots, CountsWholePlanetsPerVolumeWithoutPoolingRemainders)
+{
+    EXPECT_EQ(freePlanetSlots({freeGiB(250), freeGiB(100), freeGiB(1000)}), 11);
+    EXPECT_EQ(freePlanetSlots({}), 0);
+    VolumeInfo justOne;
+    justOne.freeBytes = 108'877'420'954; // 101.4 GiB, rounded up to whole bytes
+    VolumeInfo justUnder;
+    justUnder.freeBytes = 108'877'420'953;
+    EXPECT_EQ(freePlanetSlots({justOne}), 1);
+    EXPECT_EQ(freePlanetSlots({justUnder}), 0);
+}
+
+// The simulated daemon writes one JSON line per start into ORVANE_SIM_RECORD.
+struct SupervisorTest : ::testing::Test {
+    QTemporaryDir dir;
+    QString record = dir.filePath("starts.jsonl");
+    QString userName = QStringLiteral("Zoë");
+    QString apiKey = QStringLiteral("key with \"quotes\"");
+    DaemonSupervisor supervisor{{stagePath("data/tessel_assets/assets/orvane_daemon/orvane_daemon"),
+                                 stagePath("data/tessel_assets/assets/orvane_daemon"),
+                                 [this] { return qMakePair(userName, apiKey); }}};
+
+    void SetUp() override { qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit()); }
+    void TearDown() override { qunsetenv("ORVANE_SIM_RECORD"); }
+
+    QList<QJsonObject> starts() const
+    {
+        QList<QJsonObject> all;
+        for (const QByteArray& line : readFile(record).split('\n'))
+            if (!line.isEmpty())
+                all.append(QJsonDocument::fromJson(line).object());
+        return all;
+    }
+    bool running() const
+    {
+        return supervisor.daemonProcess() && supervisor.daemonProcess()->state() == QProcess::Running;
+    }
+};
+
+TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
+{
+    supervisor.applyServerEndpoint("10.0.0.5", "9000");
+    ASSERT_TRUE(waitUntil([&] { return starts().size() == 1 && running(); }));
+    const QJsonObject first = starts().first();
+    EXPECT_EQ(first.value("args").toArray(),
+              (QJsonArray{"10.0.0.5", "9000", QStringLiteral("Wm/Dqw=="), apiKey}));
+    EXPECT_EQ(QDir(first.value("cwd").toString()).canonicalPath(),
+              QDir(stagePath("data/tessel_assets/assets/orvane_daemon")).canonicalPath());
+    const qint64 firstPid = supervisor.daemonProcess()->processId();
+
+    supervisor.applyServerEndpoint("10.0.0.5", "9000"); // same text, e.g. 9000 then "9000"
+    QTest::qWait(300);
+    EXPECT_EQ(starts().size(), 1);
+
+    supervisor.applyServerEndpoint("10.0.0.5", "9001");
+    ASSERT_TRUE(waitUntil([&] { return starts().size() == 2 && running(); }));
+    EXPECT_NE(supervisor.daemonProcess()->processId(), firstPid);
+    EXPECT_TRUE(waitUntil([&] { return ::kill(pid_t(firstPid), 0) != 0; })); // the old one is gone
+    EXPECT_EQ(supervisor.serverPort(), "9001");
+}
+
+TEST_F(SupervisorTest, ACrashedDaemonIsNotRestartedUnderTheSameEndpoint)
+{
+    supervisor.applyServerEndpoint("h", "1");
+    ASSERT_TRUE(waitUntil([&] { return running(); }));
+    ::kill(pid_t(supervisor.daemonProcess()->processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr; }));
+    supervisor.applyServerEndpoint("h", "1");
+    QTest::qWait(300);
+    EXPECT_EQ(starts().size(), 1);
+    EXPECT_EQ(supervisor.daemonProcess(), nullptr);
+}
+
+TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
+{
+    supervisor.applyServerEndpoint("", "");
+    QTest::qWait(300);
+    EXPECT_TRUE(starts().isEmpty());
+    supervisor.applyServerEndpoint("null", "null"); // an answer without the members
+    ASSERT_TRUE(waitUntil([&] { return running(); }));
+    EXPECT_EQ(starts().first().value("args").toArray().at(0).toString(), "null");
+    const pid_t pid = pid_t(supervisor.daemonProcess()->processId());
+    supervisor.stop();
+    ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr; }));
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+} // namespace

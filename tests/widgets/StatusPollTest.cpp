@@ -1,0 +1,139 @@
+#include "explore/HomeScreen.h"
+#include "mining/AccountRecords.h"
+#include "mining/DaemonSupervisor.h"
+#include "mining/StatusPoll.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+#include "ui/LoadingOverlay.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+VolumeInfo volumeWithFreeGiB(const QString& root, double gib)
+{
+    VolumeInfo volume;
+    volume.root = root;
+    volume.device = root;
+    volume.freeBytes = qint64(gib * 1024 * 1024 * 1024);
+    volume.totalBytes = volume.freeBytes * 2;
+    volume.usedBytes = volume.totalBytes - volume.freeBytes;
+    return volume;
+}
+
+struct StatusPollTest : ::testing::Test {
+    DevService service{DevService::basicScenario()};
+    ClientHarness client{service.url()};
+    QTemporaryDir dir;
+    QString record = dir.filePath("starts.jsonl");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isRunning());
+        qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit());
+        client.log().volumes = VolumeList{volumeWithFreeGiB("/a", 250), volumeWithFreeGiB("/b", 100),
+                                          volumeWithFreeGiB("/c", 1000)};
+        // Stored credentials: the client signs in by itself and opens the home screen.
+        client.start();
+        client.app().openPreferences().setText("username", DevService::demoName());
+        client.app().openPreferences().setText("apikey", DevService::demoKey());
+    }
+    void TearDown() override { qunsetenv("ORVANE_SIM_RECORD"); }
+
+    HomeScreen* startSignedIn(ClientConfig config = {})
+    {
+        client.start(config);
+        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        if (home)
+            waitUntil([&] { return home->statusPoll().completedPolls() >= 1; });
+        return home;
+    }
+    QList<QJsonArray> daemonStarts() const
+    {
+        QList<QJsonArray> all;
+        for (const QByteArray& line : readFile(record).split('\n'))
+            if (!line.isEmpty())
+                all.append(QJsonDocument::fromJson(line).object().value("args").toArray());
+        return all;
+    }
+};
+
+TEST_F(StatusPollTest, TheFirstPollReportsSpaceFillsTheCountersAndStartsTheDaemon)
+{
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(client.app().overlay().isBusy());
+    QJsonObject update;
+    for (const QJsonValue& request : service.requests())
+        if (request.toObject().value("path") == "/api/update")
+            update = request.toObject();
+    EXPECT_EQ(update.value("bodyText").toString(),
+              R"({"version":"1.0.5","ext":"exe","username":"ann","apikey":"orv-key-7f3a","space":"11"})");
+    const AccountRecords& records = client.app().records();
+    EXPECT_EQ(records.accountCounters[0].valueText, "3");
+    EXPECT_EQ(records.accountCounters[2].valueText, "12.5");
+    EXPECT_DOUBLE_EQ(records.extraCrystalItems[2].amount, 2.0);
+    EXPECT_TRUE(home->findChild<QLabel*>("counterSummary")->text().contains("Crystals: 12.5"));
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+    EXPECT_EQ(daemonStarts()[0].at(0).toString(), "127.0.0.1");
+    EXPECT_EQ(daemonStarts()[0].at(1).toString(), "9000");
+    EXPECT_TRUE(home->statusPoll().timerActive());
+}
+
+TEST_F(StatusPollTest, RejectedCredentialsClearTheStoreCloseHomeAndEndTheDaemon)
+{
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->supervisor().daemonProcess() != nullptr; }));
+    const qint64 daemonPid = home->supervisor().daemonProcess()->processId();
+    for (const QJsonValue& success : {QJsonValue(false), QJsonValue("true")}) {
+        SCOPED_TRACE(success.toVariant().toString().toStdString());
+        QJsonObject scenario = DevService::basicScenario();
+        scenario.insert("extra", QJsonObject{{"success", success}});
+        service.setScenario(scenario);
+        if (!home) {
+            client.app().openPreferences().setText("username", DevService::demoName());
+            client.app().openPreferences().setText("apikey", DevService::demoKey());
+            client.start();
+            // The sign-in is accepted; its first poll rejects.
+            ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "signInPage"; }));
+        } else {
+            QPointer<HomeScreen> watched(home);
+            home->statusPoll().runStatusPoll(false);
+            ASSERT_TRUE(waitUntil([&] { return watched.isNull(); }));
+            home = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return ::kill(pid_t(daemonPid), 0) != 0; }));
+        }
+        EXPECT_EQ(client.topPageName(), "signInPage");
+        EXPECT_EQ(client.app().overlay().noticeText(), "Invalid Credentials");
+        EXPECT_EQ(client.app().openPreferences().getText("username"), QString());
+        EXPECT_EQ(client.app().openPreferences().getText("apikey"), QString());
+    }
+}
+
+TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    QJsonObject data = scenario.value("data").toObject();
+    data.insert("count", "many");
+    data.insert("moreonline", "lots");
+    scenario.insert("data", data);
+    scenario.insert("omit", QJsonArray{"serverIP"});
+    service.setScenario(scenario);
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    // The counters were written, the amounts and the redraw were not.
+    EXPECT_EQ(client.app().records().accountCounters[0].valueText, "many");
+    EXPECT_FALSE(home->findChild<QLabel*>("counterSummary")->text().contains("many"));
+    // The endpoint came before: without "serverIP" the daemon gets the address "null".
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+    EXPECT_EQ(daemonStarts()[0].at(0).toString(), "null");
+}
+
+} // namespace
