@@ -2,6 +2,7 @@
 #include "platform/VolumeSourceLinux.h"
 #include "support/TestHelpers.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,9 +73,16 @@ TEST(VolumeOf, DriveLettersCompareWithoutRegardToCase)
 
 TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
 {
+    QFile mountInfo("/proc/self/mountinfo");
+    ASSERT_TRUE(mountInfo.open(QIODevice::ReadOnly));
+    qsizetype storageMounts = 0;
+    for (const MountEntry& entry : parseMountInfo(mountInfo.readAll()))
+        storageMounts += isStorageMount(entry);
+    if (storageMounts == 0)
+        GTEST_SKIP() << "this machine mounts no block device or network share";
     VolumeSourceLinux source;
     const VolumeList volumes = runTask(source.queryVolumes());
-    ASSERT_FALSE(volumes.isEmpty()); // the root file system is a real device here
+    ASSERT_FALSE(volumes.isEmpty());
     for (qsizetype i = 0; i < volumes.size(); ++i) {
         const VolumeInfo& v = volumes[i];
         EXPECT_GE(v.totalBytes, v.freeBytes) << v.root.toStdString();
