@@ -24,6 +24,22 @@ RequestMembers signInMembers(const Credentials& credentials)
             {QStringLiteral("apikey"), credentials.apiKey}};
 }
 
+// Asks the service about the credentials and lifts the busy overlay; none when the answer
+// cannot be judged (no connection, not JSON, not an object).
+QCoro::Task<std::optional<nlohmann::json>> requestSignIn(ClientApp& app, Credentials credentials)
+{
+    std::optional<nlohmann::json> answer;
+    try {
+        answer = co_await app.service().postJson(QString::fromLatin1("/api/signin"),
+                                                 signInMembers(credentials));
+    } catch (const ServiceError&) {
+    }
+    app.overlay().hideBusy();
+    if (answer && !answer->is_object())
+        answer.reset();
+    co_return answer;
+}
+
 } // namespace
 
 SignInPage::SignInPage(ClientApp& app) : m_app(app)
@@ -117,14 +133,8 @@ QCoro::Task<> SignInPage::signIn()
     ClientApp& app = m_app;
     app.overlay().showBusy();
     app.credentials() = {m_form->nameField()->text(), m_form->apiKeyField()->text()};
-    const Credentials sent = app.credentials();
-    std::optional<nlohmann::json> answer;
-    try {
-        answer = co_await app.service().postJson(QString::fromLatin1("/api/signin"), signInMembers(sent));
-    } catch (const ServiceError&) {
-    }
-    app.overlay().hideBusy();
-    if (!answer || !answer->is_object()) {
+    const std::optional<nlohmann::json> answer = co_await requestSignIn(app, app.credentials());
+    if (!answer) {
         app.overlay().showErrorNotice(QString::fromUtf8(networkError));
     } else if (isAccepted(*answer)) {
         if (self) {
@@ -164,13 +174,8 @@ QCoro::Task<bool> SignInPage::autoSignIn()
         co_return true;
 
     app.overlay().showBusy();
-    std::optional<nlohmann::json> answer;
-    try {
-        answer = co_await app.service().postJson(QString::fromLatin1("/api/signin"), signInMembers(stored));
-    } catch (const ServiceError&) {
-    }
-    app.overlay().hideBusy();
-    if (!answer || !answer->is_object()) {
+    const std::optional<nlohmann::json> answer = co_await requestSignIn(app, stored);
+    if (!answer) {
         app.overlay().showErrorNotice(QString::fromUtf8(networkError));
         co_return true;
     }
