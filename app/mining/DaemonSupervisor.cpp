@@ -54,10 +54,9 @@ void DaemonSupervisor::startMiningDaemon()
         emit daemonStateChanged();
     };
     connect(process, &QProcess::finished, this, ended);
-    connect(process, &QProcess::errorOccurred, this, [ended, process](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             ended(); // no daemon: nothing retried until the endpoint changes
-        Q_UNUSED(process);
     });
 }
 

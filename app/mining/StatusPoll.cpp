@@ -75,7 +75,7 @@ void StatusPoll::stopTimer()
 
 QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
 {
-    Q_UNUSED(dismissLoading); // used by the update offer
+    Q_UNUSED(dismissLoading); // for the update offer, which is not built yet
     QPointer<StatusPoll> self(this);
     Context& c = m_context;
     try {
@@ -83,9 +83,6 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         if (!self)
             co_return;
         const qint64 space = freePlanetSlots(volumes);
-        const QString skipped =
-            c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
-        Q_UNUSED(skipped);
         const nlohmann::json answer = co_await c.service.postJson(
             QString::fromLatin1("/api/update"), updateMembers(c.appVersion, c.credentials, space));
         if (!self)
