@@ -3,6 +3,7 @@
 #include "AccountRecords.h"
 #include "AnswerValue.h"
 #include "DaemonSupervisor.h"
+#include "UpdateOffer.h"
 #include "platform/VolumeSource.h"
 #include "shell/Credentials.h"
 #include "shell/PreferenceStore.h"
@@ -75,7 +76,6 @@ void StatusPoll::stopTimer()
 
 QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
 {
-    Q_UNUSED(dismissLoading); // for the update offer, which is not built yet
     QPointer<StatusPoll> self(this);
     Context& c = m_context;
     try {
@@ -83,6 +83,8 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         if (!self)
             co_return;
         const qint64 space = freePlanetSlots(volumes);
+        const QString skippedVersion =
+            c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
         const nlohmann::json answer = co_await c.service.postJson(
             QString::fromLatin1("/api/update"), updateMembers(c.appVersion, c.credentials, space));
         if (!self)
@@ -97,8 +99,11 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
             c.supervisor.applyServerEndpoint(memberText(answer, "serverIP"), memberText(answer, "serverPort"));
         if (answer.is_object() && answer.contains("data"))
             applyCounters(answer.at("data"), c.records);
-        if (c.isShown())
+        if (c.isShown()) {
             c.redraw();
+            if (!c.offer.updateInProgress())
+                co_await c.offer.offerUpdate(answer, skippedVersion, dismissLoading);
+        }
     } catch (const std::exception&) {
         // Silent: the next tick tries again.
     }
@@ -106,6 +111,20 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         ++m_completed;
         emit pollFinished();
     }
+}
+
+QCoro::Task<> StatusPoll::checkForUpdateNow()
+{
+    QPointer<StatusPoll> self(this);
+    m_context.showBusy();
+    try {
+        m_context.preferences.openPreferences().setText(QLatin1String(PrefKey::skip), QString());
+    } catch (const std::exception&) {
+        // Without the store the poll still runs; an old skip may hold this time.
+    }
+    co_await runStatusPoll(true);
+    if (self)
+        m_context.hideBusy();
 }
 
 QCoro::Task<> StatusPoll::handleRejectedCredentials()

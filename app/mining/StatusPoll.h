@@ -17,6 +17,7 @@ class ServiceClient;
 class VolumeSource;
 struct AccountRecords;
 struct Credentials;
+class UpdateOffer;
 
 // The sum over the volumes of whole planets that fit in each one's free space; remainders of
 // different volumes are not pooled.
@@ -37,6 +38,9 @@ public:
         const QString& appVersion;
         AccountRecords& records;
         DaemonSupervisor& supervisor;
+        UpdateOffer& offer;
+        std::function<void()> showBusy;
+        std::function<void()> hideBusy;
         // The home screen: whether it is still shown, and its redraw.
         std::function<bool()> isShown;
         std::function<void()> redraw;
@@ -45,6 +49,8 @@ public:
     StatusPoll(Context context, std::chrono::milliseconds interval, QObject* parent = nullptr);
 
     QCoro::Task<> runStatusPoll(bool dismissLoading = false);
+    // "Check Update": forgets the skipped version and polls under the busy overlay.
+    QCoro::Task<> checkForUpdateNow();
     void startTimer();
     void stopTimer();
     bool timerActive() const { return m_timer.isActive(); }

@@ -5,9 +5,13 @@
 #include "shell/SignInPage.h"
 #include "ui/LoadingOverlay.h"
 
+#include <QDir>
 #include <QVBoxLayout>
 
-ClientHarness::ClientHarness(QUrl serviceUrl) : m_serviceUrl(std::move(serviceUrl)) {}
+ClientHarness::ClientHarness(QUrl serviceUrl) : m_serviceUrl(std::move(serviceUrl))
+{
+    QDir().mkpath(downloadsFolder());
+}
 
 ClientHarness::~ClientHarness()
 {

@@ -27,6 +27,8 @@ public:
     // Every notice shown since the last start, in order.
     const QStringList& notices() const { return m_notices; }
     QString appSupportFolder() const { return m_dir.filePath(QStringLiteral("data/Orvane")); }
+    // The user's Downloads folder; it exists from the start.
+    QString downloadsFolder() const { return m_dir.filePath(QStringLiteral("data/Downloads")); }
     // The top-most page's object name.
     QString topPageName() const;
 

@@ -1,5 +1,8 @@
 #include "DevService.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "TestHelpers.h"
 
 #include <QDateTime>
@@ -28,6 +31,8 @@ DevService::DevService(const QJsonObject& scenario, Scheme scheme)
                   << m_dir.filePath("key.pem");
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave the service behind holding its output open.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(QStringLiteral("python3"), arguments);
     if (!m_process.waitForStarted())
         return;

@@ -37,3 +37,12 @@ QString stagePath(const QString& relative)
 {
     return QDir(QStringLiteral(ORVANE_STAGE_DIR)).filePath(relative);
 }
+
+void runTask(QCoro::Task<>&& task)
+{
+    auto asValue = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    runTask(asValue(std::move(task)));
+}

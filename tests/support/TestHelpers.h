@@ -35,3 +35,4 @@ template <typename T> T runTask(QCoro::Task<T>&& task)
         std::rethrow_exception(failure);
     return std::move(*result);
 }
+void runTask(QCoro::Task<>&& task);

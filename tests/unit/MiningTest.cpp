@@ -1,8 +1,10 @@
 #include "mining/AnswerValue.h"
 #include "mining/DaemonSupervisor.h"
+#include "mining/FileDigest.h"
 #include "mining/StatusPoll.h"
 #include "support/TestHelpers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,6 +125,30 @@ TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
     supervisor.stop();
     ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr; }));
     EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(FileDigestTest, Sha1OfAFileReadInChunks)
+{
+    QTemporaryDir dir;
+    QByteArray large(5 << 20, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 31 + (i >> 12));
+    large.append("tail that crosses no chunk boundary");
+    const struct {
+        QByteArray content;
+        QString expected;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {large, QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha1).toHex())},
+    };
+    for (const auto& test : cases) {
+        const QString path = dir.filePath("installer");
+        writeFile(path, test.content);
+        EXPECT_EQ(sha1OfFile(path), test.expected);
+        EXPECT_EQ(runTask(sha1OfFileInBackground(path)), test.expected);
+    }
+    EXPECT_EQ(sha1OfFile(dir.filePath("missing")), std::nullopt);
 }
 
 } // namespace

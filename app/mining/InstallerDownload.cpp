@@ -1,0 +1,80 @@
+#include "InstallerDownload.h"
+
+#include "FileDigest.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <memory>
+
+namespace {
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+std::filesystem::path nativePath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+} // namespace
+
+QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
+                                           const QString& expectedSha1) const
+{
+    const QString target = finalPath;
+    const QString expected = expectedSha1;
+    // In the same folder, so the final rename never copies across volumes.
+    auto partial = std::make_unique<QTemporaryFile>(
+        QFileInfo(target).absolutePath() + QString::fromLatin1("/.Orvane_Setup-XXXXXX.part"));
+    if (!partial->open())
+        co_return false;
+
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_settings.stallMs);
+    if (m_settings.tls)
+        request.setSslConfiguration(*m_settings.tls);
+    QPointer<QNetworkReply> reply = manager->get(request);
+    bool writeFailed = false;
+    QTemporaryFile* sink = partial.get();
+    // Streamed to disk as it arrives: an installer of any size costs no memory.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, &writeFailed] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (!writeFailed && sink->write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    });
+    if (!reply->isFinished())
+        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned(reply.data());
+    const int status = owned->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed)
+        co_return false;
+    const QByteArray rest = owned->readAll();
+    if (partial->write(rest) != rest.size() || !partial->flush())
+        co_return false;
+    partial->close();
+
+    const QString partialPath = partial->fileName();
+    const std::optional<QString> digest = co_await sha1OfFileInBackground(partialPath);
+    if (!digest || *digest != expected)
+        co_return false;
+    std::error_code error;
+    std::filesystem::rename(nativePath(partialPath), nativePath(target), error);
+    if (error)
+        co_return false;
+    partial->setAutoRemove(false); // it is the installer now
+    co_return true;
+}

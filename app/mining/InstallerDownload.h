@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// Fetches an installer with a plain GET into a temporary file beside its final place, and puts
+// it there only when the whole body arrived with status 200 and its SHA-1 is the announced one.
+// Nothing half-written or unverified ever sits under the final name.
+class InstallerDownload {
+public:
+    struct Settings {
+        std::optional<QSslConfiguration> tls;
+        int stallMs = 30'000; // no byte for this long: the download is given up
+    };
+
+    explicit InstallerDownload(Settings settings) : m_settings(std::move(settings)) {}
+
+    // True when `finalPath` now holds the verified installer. `expectedSha1` is lowercase hex.
+    QCoro::Task<bool> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1) const;
+
+private:
+    Settings m_settings;
+};

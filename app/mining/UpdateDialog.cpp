@@ -1,0 +1,106 @@
+#include "UpdateDialog.h"
+
+#include "ui/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* wrappedLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QPushButton* button(const char* text, const char* name, QWidget* parent)
+{
+    auto* result = new QPushButton(QString::fromLatin1(text), parent);
+    result->setObjectName(QString::fromLatin1(name));
+    result->setAutoDefault(false);
+    return result;
+}
+} // namespace
+
+UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_force(announcement.force)
+{
+    setObjectName(QString::fromLatin1("updateDialog"));
+    setWindowTitle(QString::fromLatin1(title));
+    setModal(true);
+    setMinimumWidth(420);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+
+    auto* heading = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Icons::pixmap(QString::fromLatin1("update"), Qt::white, 24, devicePixelRatioF()));
+    heading->addWidget(icon);
+    heading->addSpacing(10);
+    auto* titleText = new QLabel(QString::fromLatin1(title), this);
+    QFont titleFont = titleText->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setWeight(QFont::DemiBold);
+    titleText->setFont(titleFont);
+    heading->addWidget(titleText, 1);
+    layout->addLayout(heading);
+
+    // Long changelogs scroll instead of pushing the buttons off the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QString::fromLatin1("updateContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(wrappedLabel(QString::fromLatin1("A new version of this app is available."), content));
+    auto* version = wrappedLabel(QString::fromLatin1("New Version: ") + announcement.version, content);
+    version->setObjectName(QString::fromLatin1("newVersion"));
+    column->addWidget(version);
+    if (!announcement.changelog.isEmpty()) {
+        auto* heading2 = wrappedLabel(QString::fromLatin1("Changelog:"), content);
+        QFont bold = heading2->font();
+        bold.setWeight(QFont::Bold);
+        heading2->setFont(bold);
+        column->addWidget(heading2);
+        auto* changelog = wrappedLabel(announcement.changelog, content);
+        changelog->setObjectName(QString::fromLatin1("changelog"));
+        changelog->setContentsMargins(8, 2, 0, 0);
+        column->addWidget(changelog);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (!announcement.force) {
+        QPushButton* skip = button("Skip", "skipButton", this);
+        QPushButton* later = button("Later", "laterButton", this);
+        connect(skip, &QPushButton::clicked, this, &UpdateDialog::skipClicked);
+        connect(later, &QPushButton::clicked, this, &UpdateDialog::laterClicked);
+        buttons->addWidget(skip);
+        buttons->addWidget(later);
+    }
+    QPushButton* updateNow = button("Update Now", "updateNowButton", this);
+    updateNow->setDefault(true);
+    connect(updateNow, &QPushButton::clicked, this, &UpdateDialog::updateNowClicked);
+    buttons->addWidget(updateNow);
+    layout->addLayout(buttons);
+}
+
+void UpdateDialog::reject()
+{
+    // Escape or the window's own close: "Later" when the offer may wait, nothing when it may not.
+    if (!m_force)
+        emit laterClicked();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "UpdateOffer.h"
+
+#include <QDialog>
+
+// The offer of a new version over the main window. It closes only through its buttons: a click
+// outside does nothing, and Escape is not a way out when the update is mandatory.
+class UpdateDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr char title[] = "Update available";
+
+    UpdateDialog(const UpdateAnnouncement& announcement, QWidget* parent);
+
+    // Escape: "Later" when the offer may wait, nothing when it may not.
+    void reject() override;
+
+signals:
+    void skipClicked();
+    void laterClicked();
+    void updateNowClicked();
+
+private:
+    bool m_force;
+};

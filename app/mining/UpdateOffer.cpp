@@ -1,0 +1,134 @@
+#include "UpdateOffer.h"
+
+#include "AnswerValue.h"
+#include "FileDigest.h"
+#include "shell/PreferenceStore.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <memory>
+
+namespace {
+bool isTrue(const nlohmann::json& answer, const char* member)
+{
+    if (!answer.is_object())
+        return false;
+    const auto it = answer.find(member);
+    return it != answer.end() && it->is_boolean() && it->get<bool>();
+}
+} // namespace
+
+UpdateAnnouncement UpdateAnnouncement::fromAnswer(const nlohmann::json& answer)
+{
+    UpdateAnnouncement announcement;
+    announcement.version = memberText(answer, "newversion");
+    announcement.force = isTrue(answer, "force");
+    announcement.changelog = memberText(answer, "changelog");
+    announcement.hash = memberText(answer, "hash").toLower();
+    announcement.url = memberText(answer, "url");
+    return announcement;
+}
+
+UpdateOffer::UpdateOffer(Context context, QObject* parent) : QObject(parent), m_context(std::move(context))
+{
+}
+
+QString UpdateOffer::installerPath() const
+{
+    if (m_context.downloadsFolder.isEmpty())
+        return {};
+    return QDir(m_context.downloadsFolder).absoluteFilePath(QString::fromLatin1(installerName));
+}
+
+QCoro::Task<> UpdateOffer::offerUpdate(const nlohmann::json& answer, const QString& skippedVersion,
+                                       bool dismissLoading)
+{
+    if (!isTrue(answer, "update"))
+        co_return;
+    const UpdateAnnouncement announcement = UpdateAnnouncement::fromAnswer(answer);
+    if (announcement.version == skippedVersion && !announcement.force)
+        co_return;
+    if (dismissLoading)
+        m_context.hideBusy();
+    m_inProgress = true;
+
+    QPointer<UpdateOffer> self(this);
+    bool accepted = false;
+    try {
+        accepted = co_await prepareInstaller(announcement);
+    } catch (const std::exception&) {
+        accepted = false;
+    }
+    if (!self)
+        co_return;
+    if (accepted) {
+        m_offered = announcement;
+        m_context.bringWindowForward();
+        if (m_context.isShown())
+            m_context.openDialog(announcement);
+    } else {
+        // Quietly: the next poll tries again.
+        m_inProgress = false;
+    }
+    if (m_context.isShown())
+        m_context.redraw();
+}
+
+QCoro::Task<bool> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announcement)
+{
+    const QString target = installerPath();
+    if (target.isEmpty() || !QFileInfo(m_context.downloadsFolder).isDir())
+        co_return false; // no downloads directory
+    if (QFileInfo::exists(target)) {
+        const std::optional<QString> present = co_await sha1OfFileInBackground(target);
+        if (present && *present == announcement.hash)
+            co_return true; // already downloaded: no second download
+    }
+    const InstallerDownload download(m_context.download);
+    const QUrl url(announcement.url);
+    const bool fetched = co_await download.fetch(url, target, announcement.hash);
+    co_return fetched;
+}
+
+void UpdateOffer::skip()
+{
+    try {
+        m_context.preferences.openPreferences().setText(QLatin1String(PrefKey::skip), m_offered.version);
+    } catch (const std::exception&) {
+        // The choice holds for this home screen; the next one may offer the version again.
+    }
+    if (m_context.isShown())
+        m_context.closeDialog();
+    m_inProgress = false;
+}
+
+void UpdateOffer::later()
+{
+    if (m_context.isShown())
+        m_context.closeDialog();
+    m_inProgress = false;
+}
+
+QCoro::Task<bool> UpdateOffer::installUpdate()
+{
+    const QString program = installerPath();
+    const QString expected = m_offered.hash;
+    if (program.isEmpty())
+        co_return false;
+    // Checked again right before it runs: the file may have changed since it was offered.
+    const std::optional<QString> digest = co_await sha1OfFileInBackground(program);
+    if (!digest || *digest != expected)
+        co_return false;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QFileInfo(program).absoluteFilePath());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QIODevice::NotOpen);
+    // Until it has ended, or failed to start (the file was removed, or cannot run).
+    while (process->state() != QProcess::NotRunning)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+    co_return process->error() != QProcess::FailedToStart;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "InstallerDownload.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+class PreferenceLoader;
+
+// What a status answer announces about a new client version, in text form.
+struct UpdateAnnouncement {
+    QString version;
+    bool force = false;
+    QString changelog;
+    QString hash; // lowercase
+    QString url;
+
+    static UpdateAnnouncement fromAnswer(const nlohmann::json& answer);
+};
+
+// Decides whether to offer an announced version, fetches and verifies its installer, brings the
+// window forward and opens the dialog; then the user's Skip, Later or Update Now.
+class UpdateOffer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char installerName[] = "Orvane_Setup.exe";
+
+    struct Context {
+        PreferenceLoader& preferences;
+        QString downloadsFolder; // empty when the platform reports none
+        InstallerDownload::Settings download;
+        // The home screen: whether it is still shown, and its redraw.
+        std::function<bool()> isShown;
+        std::function<void()> redraw;
+        std::function<void()> hideBusy;
+        // Shows (restoring it when minimized) and focuses the main window.
+        std::function<void()> bringWindowForward;
+        std::function<void(const UpdateAnnouncement&)> openDialog;
+        std::function<void()> closeDialog;
+    };
+
+    explicit UpdateOffer(Context context, QObject* parent = nullptr);
+
+    bool updateInProgress() const { return m_inProgress; }
+    // The Downloads folder joined with the installer's name; empty without a Downloads folder.
+    QString installerPath() const;
+
+    // Completes once the dialog is open or the attempt has ended, never waiting for the user.
+    QCoro::Task<> offerUpdate(const nlohmann::json& answer, const QString& skippedVersion, bool dismissLoading);
+    void skip();
+    void later();
+    // Runs the verified installer with no arguments and waits for it; false when it could not
+    // run. The dialog stays open either way.
+    QCoro::Task<bool> installUpdate();
+
+private:
+    QCoro::Task<bool> prepareInstaller(const UpdateAnnouncement& announcement);
+
+    Context m_context;
+    bool m_inProgress = false;
+    UpdateAnnouncement m_offered;
+};

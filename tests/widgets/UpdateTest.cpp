@@ -1,0 +1,234 @@
+#include "explore/HomeScreen.h"
+#include "mining/StatusPoll.h"
+#include "mining/UpdateDialog.h"
+#include "mining/UpdateOffer.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+#include "ui/LoadingOverlay.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray installerBytes = QByteArray("#!/bin/sh\necho \"$#\" > \"$0.ran\"\n") + QByteArray(3 << 20, 'x');
+
+QString sha1Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+struct UpdateTest : ::testing::Test {
+    QTemporaryDir dir;
+    QString served = dir.filePath("served-installer");
+    DevService service{DevService::basicScenario()};
+    ClientHarness client{service.url()};
+    QString installer = QDir(client.downloadsFolder()).filePath("Orvane_Setup.exe");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isRunning());
+        writeFile(served, installerBytes);
+        client.start();
+        client.app().openPreferences().setText("username", DevService::demoName());
+        client.app().openPreferences().setText("apikey", DevService::demoKey());
+    }
+
+    void offer(QJsonObject update)
+    {
+        QJsonObject scenario = DevService::basicScenario();
+        if (!update.contains("fileBytes"))
+            update.insert("file", served);
+        scenario.insert("update", update);
+        service.setScenario(scenario);
+    }
+    HomeScreen* startSignedIn()
+    {
+        client.start();
+        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        if (home)
+            waitUntil([&] { return home->statusPoll().completedPolls() >= 1; });
+        return home;
+    }
+    int downloads() const
+    {
+        int count = 0;
+        for (const QJsonValue& request : service.requests())
+            count += request.toObject().value("path") == "/download/Orvane_Setup.exe";
+        return count;
+    }
+    // Only the installer itself may sit in the Downloads folder, never a partial one.
+    QStringList downloadsContent() const
+    {
+        return QDir(client.downloadsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QStringList dialogButtons(HomeScreen* home) const
+    {
+        QStringList names;
+        for (QPushButton* button : home->updateDialog()->findChildren<QPushButton*>())
+            names << button->text();
+        return names;
+    }
+};
+
+TEST_F(UpdateTest, AnAnnouncedVersionIsDownloadedVerifiedAndOfferedAboveAShownWindow)
+{
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->updateDialog(), nullptr);
+    client.window().hide(); // in the tray when the announcement comes
+    offer({{"newversion", "1.1.0"}, {"changelog", "Faster exploring."}});
+    home->statusPoll().runStatusPoll(false);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    EXPECT_TRUE(client.window().isVisible());
+    EXPECT_TRUE(home->updateDialog()->isModal());
+    EXPECT_EQ(readFile(installer), installerBytes);
+    EXPECT_EQ(downloadsContent(), QStringList{"Orvane_Setup.exe"});
+    EXPECT_EQ(home->updateDialog()->findChild<QLabel*>("newVersion")->text(), "New Version: 1.1.0");
+    EXPECT_EQ(home->updateDialog()->findChild<QLabel*>("changelog")->text(), "Faster exploring.");
+    EXPECT_EQ(dialogButtons(home), (QStringList{"Skip", "Later", "Update Now"}));
+    EXPECT_TRUE(home->updateOffer().updateInProgress());
+
+    // Later polls make no second offer while this one is open.
+    const int before = downloads();
+    runTask(home->statusPoll().runStatusPoll(false));
+    EXPECT_EQ(downloads(), before);
+}
+
+TEST_F(UpdateTest, SkipIsRememberedUnlessForcedAndCheckUpdateForgetsIt)
+{
+    offer({{"newversion", "1.1.0"}});
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    home->updateDialog()->findChild<QPushButton*>("skipButton")->click();
+    EXPECT_TRUE(waitUntil([&] { return home->updateDialog() == nullptr; }));
+    EXPECT_FALSE(home->updateOffer().updateInProgress());
+    EXPECT_EQ(client.app().openPreferences().getText("skip"), "1.1.0");
+    EXPECT_TRUE(QFile::exists(installer)); // the installer stays
+
+    // The skipped version is not offered again...
+    runTask(home->statusPoll().runStatusPoll(false));
+    EXPECT_EQ(home->updateDialog(), nullptr);
+    EXPECT_FALSE(home->updateOffer().updateInProgress());
+
+    // ...unless the service makes it mandatory: then Update Now is the only way on.
+    offer({{"newversion", "1.1.0"}, {"force", true}});
+    runTask(home->statusPoll().runStatusPoll(false));
+    ASSERT_NE(home->updateDialog(), nullptr);
+    EXPECT_EQ(dialogButtons(home), QStringList{"Update Now"});
+    home->updateDialog()->reject(); // Escape does not get past a mandatory update
+    EXPECT_TRUE(home->updateDialog()->isVisible());
+    delete home->updateDialog();
+
+    // A new home screen; "Check Update" clears the skip and offers it again.
+    offer({{"newversion", "1.1.0"}});
+    home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->updateDialog(), nullptr);
+    home->findChild<QPushButton*>("checkUpdateButton")->click();
+    EXPECT_TRUE(client.app().overlay().isBusy());
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    EXPECT_FALSE(client.app().overlay().isBusy());
+    EXPECT_EQ(client.app().openPreferences().getText("skip"), QString());
+    // The installer already there matched: no second download.
+    EXPECT_EQ(downloads(), 1);
+}
+
+TEST_F(UpdateTest, AMatchingInstallerInTheDownloadsFolderIsUsedAndRunWithoutArguments)
+{
+    writeFile(installer, installerBytes);
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The digest in capitals still matches.
+    offer({{"newversion", "1.1.0"}, {"hash", sha1Hex(installerBytes).toUpper()}});
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    EXPECT_EQ(downloads(), 0);
+
+    home->updateDialog()->findChild<QPushButton*>("updateNowButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(installer + ".ran"); }));
+    EXPECT_EQ(readFile(installer + ".ran"), "0\n");
+    // The dialog stays up and no other offer is made.
+    EXPECT_NE(home->updateDialog(), nullptr);
+    EXPECT_TRUE(home->updateOffer().updateInProgress());
+}
+
+TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
+{
+    struct Case {
+        const char* name;
+        QJsonObject update;
+        QByteArray stale; // already in the Downloads folder, or nothing
+        bool removeDownloads;
+    };
+    const Case cases[] = {
+        {"stale installer, download answers 404", {{"downloadStatus", 404}}, "old installer", false},
+        {"downloaded bytes do not match the digest", {{"hash", QString(40, 'a')}}, {}, false},
+        {"digest of the wrong length", {{"hash", "abc"}}, "old installer", false},
+        {"no Downloads folder", {}, {}, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(client.downloadsFolder()).removeRecursively();
+        if (!test.removeDownloads)
+            QDir().mkpath(client.downloadsFolder());
+        if (!test.stale.isEmpty())
+            writeFile(installer, test.stale);
+        QJsonObject update = test.update;
+        update.insert("newversion", "1.1.0");
+        offer(update);
+        HomeScreen* home = startSignedIn();
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->updateDialog(), nullptr);
+        EXPECT_FALSE(home->updateOffer().updateInProgress());
+        EXPECT_FALSE(client.app().overlay().isBusy());
+        EXPECT_TRUE(client.notices().isEmpty());
+        if (test.stale.isEmpty())
+            EXPECT_FALSE(QFile::exists(installer));
+        else
+            EXPECT_EQ(readFile(installer), test.stale);
+        if (!test.removeDownloads) {
+            EXPECT_EQ(downloadsContent().size(), test.stale.isEmpty() ? 0 : 1);
+            // The next poll tries again.
+            const int before = downloads();
+            runTask(home->statusPoll().runStatusPoll(false));
+            EXPECT_EQ(downloads(), before + 1);
+        }
+        QFile::remove(installer);
+    }
+}
+
+TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
+{
+    struct Case {
+        nlohmann::json answer;
+        QString version;
+        std::optional<QString> changelog; // nothing: no changelog section
+    };
+    const Case cases[] = {
+        {{{"update", true}}, "New Version: null", "null"},
+        {{{"update", true}, {"newversion", 2}, {"changelog", ""}}, "New Version: 2", std::nullopt},
+        {{{"update", true}, {"newversion", "3.0"}, {"changelog", std::string(200'000, 'c')}},
+         "New Version: 3.0", QString(200'000, 'c')},
+    };
+    QWidget parent;
+    for (const Case& test : cases) {
+        UpdateDialog dialog(UpdateAnnouncement::fromAnswer(test.answer), &parent);
+        EXPECT_EQ(dialog.findChild<QLabel*>("newVersion")->text(), test.version);
+        auto* changelog = dialog.findChild<QLabel*>("changelog");
+        EXPECT_EQ(changelog != nullptr, test.changelog.has_value());
+        if (changelog && test.changelog) {
+            EXPECT_EQ(changelog->text(), *test.changelog);
+        }
+        // However long the changelog, the dialog fits on the screen and scrolls.
+        EXPECT_LT(dialog.sizeHint().height(), 720);
+    }
+}
+
+} // namespace
