@@ -6,7 +6,7 @@
 #endif
 
 QProcess* startDaemonProcess(const QString& program, const QStringList& arguments,
-                             const QString& workingFolder, QObject* parent)
+                             const QString& workingFolder, DaemonOutput output, QObject* parent)
 {
     auto* process = new QProcess(parent);
     process->setProgram(program);
@@ -17,6 +17,8 @@ QProcess* startDaemonProcess(const QString& program, const QStringList& argument
     // The kernel ends the daemon when the client dies, however it dies.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
+    if (output == DaemonOutput::StandardOutputOnly)
+        process->setStandardErrorFile(QProcess::nullDevice());
     process->start(QIODevice::ReadOnly);
     return process;
 }

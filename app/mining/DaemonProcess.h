@@ -6,5 +6,10 @@
 
 // Starts a daemon as a child that ends when the client ends, even when the client is killed.
 // No shell is involved: the arguments reach the daemon as they are.
+enum class DaemonOutput {
+    Both,               // standard output and error both come back through the process
+    StandardOutputOnly, // standard error goes nowhere, so an unread pipe can never block the daemon
+};
+
 QProcess* startDaemonProcess(const QString& program, const QStringList& arguments,
-                             const QString& workingFolder, QObject* parent);
+                             const QString& workingFolder, DaemonOutput output, QObject* parent);

@@ -37,7 +37,7 @@ void DaemonSupervisor::startMiningDaemon()
     const auto [userName, apiKey] = m_launch.credentials();
     QProcess* process = startDaemonProcess(
         m_launch.program, {m_serverIp, m_serverPort, encodedUserName(userName), apiKey},
-        m_launch.workingFolder, this);
+        m_launch.workingFolder, DaemonOutput::Both, this);
     // Its output is read and dropped so the pipes never fill.
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });

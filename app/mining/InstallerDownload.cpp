@@ -1,6 +1,7 @@
 #include "InstallerDownload.h"
 
 #include "FileDigest.h"
+#include "platform/NativePath.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -9,22 +10,12 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <filesystem>
 #include <memory>
 
 namespace {
 struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
-
-std::filesystem::path nativePath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 } // namespace
 
 QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,

@@ -1,0 +1,450 @@
+#include "ExploreState.h"
+
+#include "DirectoryConfig.h"
+#include "PlanetInventory.h"
+#include "SpaceRules.h"
+#include "TaskOutputLines.h"
+#include "mining/DaemonProcess.h"
+#include "platform/FolderPicker.h"
+#include "platform/UrlLauncher.h"
+#include "platform/VolumeSource.h"
+#include "shell/PreferenceStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr char idPrefix[] = "ID: ";
+constexpr char progressPrefix[] = "Progress update: ";
+
+// A volume's root joined with the folder name by the platform's path rules.
+QString autoFolderUnder(const QString& root)
+{
+    QString folder = QDir::toNativeSeparators(root);
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder + QLatin1String(ExploreState::autoFolderName);
+}
+
+// The fraction a progress line reports, within 0..1; none when it is not a number.
+std::optional<double> progressValue(QStringView text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return std::nullopt;
+    return std::clamp(value, 0.0, 1.0);
+}
+} // namespace
+
+ExploreState::ExploreState(Context context, QObject* parent) : QObject(parent), m_context(std::move(context)) {}
+
+ExploreState::~ExploreState()
+{
+    stopAll();
+}
+
+QString ExploreState::configPath() const
+{
+    if (m_context.appSupportFolder.isEmpty())
+        return {};
+    return QDir(m_context.appSupportFolder).filePath(QLatin1String(DirectoryConfig::fileName));
+}
+
+void ExploreState::redrawIfShown()
+{
+    if (m_context.isShown())
+        m_context.redraw();
+}
+
+// --- directory list -------------------------------------------------------------------------
+
+QCoro::Task<> ExploreState::loadDirectoryConfig()
+{
+    const QString path = configPath();
+    if (path.isEmpty())
+        co_return;
+    const std::optional<QStringList> loaded = DirectoryConfig::load(path);
+    if (!loaded)
+        co_return;
+    m_directories = *loaded;
+
+    QPointer<ExploreState> self(this);
+    VolumeList volumes;
+    try {
+        volumes = co_await m_context.volumes.queryVolumes();
+    } catch (const std::exception&) {
+        co_return; // the list stays, without a destination
+    }
+    if (!self)
+        co_return;
+    const QStringList listed = m_directories;
+    for (const QString& folder : listed) {
+        const std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(folder, volumes);
+        if (!volume)
+            co_return;
+        if (SpaceRules::acceptsDestination(volume->freeBytes)) {
+            m_destination = folder;
+            co_return;
+        }
+    }
+}
+
+bool ExploreState::saveDirectoryConfig()
+{
+    const QString path = configPath();
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(m_context.appSupportFolder);
+    return DirectoryConfig::save(path, m_directories);
+}
+
+QCoro::Task<> ExploreState::addDirectory()
+{
+    QPointer<ExploreState> self(this);
+    const std::optional<QString> picked = co_await m_context.folderPicker.pickFolder();
+    if (!self || !picked || m_directories.contains(*picked))
+        co_return;
+    m_directories.append(*picked);
+    co_await countLocalPlanets();
+    if (!self)
+        co_return;
+    saveDirectoryConfig();
+    redrawIfShown();
+}
+
+QCoro::Task<> ExploreState::addDestination()
+{
+    QPointer<ExploreState> self(this);
+    const std::optional<QString> picked = co_await m_context.folderPicker.pickFolder();
+    if (!self || !picked)
+        co_return;
+    if (!m_directories.contains(*picked)) {
+        m_directories.append(*picked);
+        co_await countLocalPlanets();
+        if (!self)
+            co_return;
+        saveDirectoryConfig();
+    }
+    // Set after the waits, so it names an entry of the list whatever ran in between.
+    if (m_directories.contains(*picked))
+        m_destination = *picked;
+    redrawIfShown();
+}
+
+void ExploreState::selectDestination(const QString& path)
+{
+    m_destination = path;
+    redrawIfShown();
+}
+
+QCoro::Task<> ExploreState::removeDirectory(const QString& path)
+{
+    QPointer<ExploreState> self(this);
+    const QString removed = path;
+    const qsizetype at = m_directories.indexOf(removed);
+    if (at >= 0) {
+        m_directories.removeAt(at);
+        co_await countLocalPlanets();
+        if (!self)
+            co_return;
+        saveDirectoryConfig();
+    }
+    if (m_destination && !m_directories.contains(*m_destination))
+        m_destination.reset();
+    redrawIfShown();
+}
+
+void ExploreState::openFolder(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        m_context.urlLauncher.openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void ExploreState::appendDirectory(const QString& path)
+{
+    m_directories.append(path);
+}
+
+// --- inventory ------------------------------------------------------------------------------
+
+QCoro::Task<> ExploreState::countLocalPlanets()
+{
+    QPointer<ExploreState> self(this);
+    m_localPlanetCount = 0;
+    const QStringList folders = m_directories; // a copy: the list may change meanwhile
+    const qint64 count = co_await PlanetInventory::countPlanetsInBackground(folders);
+    if (self)
+        m_localPlanetCount = count;
+}
+
+void ExploreState::cleanTemporaryFiles()
+{
+    QStringList folders;
+    if (!m_temporaryPath.isEmpty())
+        folders.append(m_temporaryPath);
+    folders.append(m_directories);
+    if (folders.isEmpty())
+        return;
+    PlanetInventory::removeTemporaryFilesInBackground(folders);
+    m_context.showInfoNotice(QString::fromLatin1(cleanedNotice));
+}
+
+// --- automatic choice and launch ------------------------------------------------------------
+
+std::optional<QString> ExploreState::prepareAutoFolder(const QString& root) const
+{
+    const QString folder = autoFolderUnder(root);
+    const QFileInfo info(folder);
+    if (info.exists())
+        return info.isDir() ? std::optional<QString>(folder) : std::nullopt;
+    if (!QDir().mkdir(folder)) // one level: the volume's root exists
+        return std::nullopt;
+    return folder;
+}
+
+QCoro::Task<> ExploreState::rememberTemporaryPath(const QString& path)
+{
+    try {
+        m_context.preferences.openPreferences().setText(QLatin1String(PrefKey::lastTempPath), path);
+    } catch (const std::exception&) {
+        // Only the next start's suggestion is lost.
+    }
+    co_return;
+}
+
+QCoro::Task<> ExploreState::autoSelectDirectories()
+{
+    QPointer<ExploreState> self(this);
+    VolumeList volumes;
+    try {
+        volumes = co_await m_context.volumes.queryVolumes();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    if (m_temporaryPath.isEmpty() && !m_destination) {
+        for (const VolumeInfo& volume : volumes) {
+            if (!SpaceRules::acceptsShared(volume.freeBytes))
+                continue;
+            const std::optional<QString> folder = prepareAutoFolder(volume.root);
+            if (!folder)
+                continue;
+            m_temporaryPath = *folder;
+            co_await rememberTemporaryPath(*folder);
+            if (!self)
+                co_return;
+            appendDirectory(*folder);
+            m_destination = *folder;
+            saveDirectoryConfig();
+            break;
+        }
+    }
+
+    QString chosenRoot;
+    if (!m_destination) {
+        for (const VolumeInfo& volume : volumes) {
+            if (!SpaceRules::acceptsDestination(volume.freeBytes))
+                continue;
+            const std::optional<QString> folder = prepareAutoFolder(volume.root);
+            if (!folder)
+                continue;
+            appendDirectory(*folder);
+            m_destination = *folder;
+            saveDirectoryConfig();
+            chosenRoot = volume.root;
+            break;
+        }
+    }
+
+    if (m_temporaryPath.isEmpty()) {
+        for (const VolumeInfo& volume : volumes) {
+            if (!SpaceRules::autoAcceptsTemporary(volume.freeBytes) || volume.root == chosenRoot)
+                continue;
+            const std::optional<QString> folder = prepareAutoFolder(volume.root);
+            if (!folder)
+                continue;
+            m_temporaryPath = *folder;
+            co_await rememberTemporaryPath(*folder);
+            break;
+        }
+    }
+}
+
+QCoro::Task<> ExploreState::startExploreTask()
+{
+    QPointer<ExploreState> self(this);
+    co_await autoSelectDirectories();
+    if (!self)
+        co_return;
+    m_temporaryPathError.clear();
+    m_destinationError.clear();
+    if (m_temporaryPath.isEmpty()) {
+        m_temporaryPathError = QString::fromLatin1(temporaryPathEmpty);
+        redrawIfShown();
+        co_return;
+    }
+    if (!m_destination) {
+        m_destinationError = QString::fromLatin1(destinationEmpty);
+        redrawIfShown();
+        co_return;
+    }
+
+    VolumeList volumes;
+    bool haveVolumes = true;
+    try {
+        volumes = co_await m_context.volumes.queryVolumes();
+    } catch (const std::exception&) {
+        haveVolumes = false; // without volume information the checks are skipped
+    }
+    if (!self)
+        co_return;
+    if (haveVolumes) {
+        const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
+        const std::optional<VolumeInfo> target = m_destination
+            ? m_context.volumes.volumeOf(*m_destination, volumes)
+            : std::nullopt;
+        if (temporary && target) {
+            if (temporary->root == target->root) {
+                if (!SpaceRules::acceptsShared(temporary->freeBytes)) {
+                    m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
+                    redrawIfShown();
+                    co_return;
+                }
+            } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
+                m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
+                redrawIfShown();
+                co_return;
+            } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
+                m_destinationError = QString::fromLatin1(destinationTooSmall);
+                redrawIfShown();
+                co_return;
+            }
+        }
+    }
+    if (!m_destination) // emptied while the volumes were asked
+        co_return;
+    launchDaemon();
+}
+
+void ExploreState::launchDaemon()
+{
+    const quint64 run = m_nextRun++;
+    QPointer<ExploreState> self(this);
+    m_lines.emplace(run, std::make_unique<TaskOutputLines>([self, run](QStringView line) {
+        if (self)
+            self->onTaskOutputLine(run, line);
+    }));
+    const QStringList arguments{m_temporaryPath, *m_destination};
+    QProcess* process = startDaemonProcess(m_context.daemonExecutable, arguments, QString(),
+                                           DaemonOutput::StandardOutputOnly, this);
+    connect(process, &QProcess::started, this, [this, run, process] { onTaskStarted(run, process); });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, run, process] {
+        const QByteArray chunk = process->readAllStandardOutput();
+        const auto lines = m_lines.find(run);
+        if (lines != m_lines.end())
+            lines->second->feed(chunk);
+    });
+    connect(process, &QProcess::finished, this, [this, run, process](int exitCode, QProcess::ExitStatus status) {
+        const QByteArray rest = process->readAllStandardOutput();
+        const auto lines = m_lines.find(run);
+        if (lines != m_lines.end())
+            lines->second->feed(rest);
+        // A crash has no exit code of its own: it is a failure.
+        onTaskEnded(run, status == QProcess::NormalExit ? exitCode : -1);
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        // No task for a daemon that never ran, and nothing to show.
+        m_lines.erase(run);
+        process->deleteLater();
+    });
+}
+
+// --- task tracking --------------------------------------------------------------------------
+
+ExploreTask* ExploreState::taskOf(quint64 run)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [run](const ExploreTask& task) { return task.run == run; });
+    return it == m_tasks.end() ? nullptr : &*it;
+}
+
+void ExploreState::onTaskStarted(quint64 run, QProcess* process)
+{
+    if (taskOf(run) || !m_lines.count(run))
+        return;
+    ExploreTask task;
+    task.run = run;
+    task.destination = m_destination.value_or(QString());
+    task.process = process;
+    m_tasks.push_back(task);
+    redrawIfShown();
+}
+
+void ExploreState::onTaskOutputLine(quint64 run, QStringView line)
+{
+    ExploreTask* task = taskOf(run);
+    if (!task)
+        return;
+    if (line.startsWith(QLatin1String(idPrefix))) {
+        task->label = line.mid(qsizetype(sizeof idPrefix) - 1).toString();
+        redrawIfShown();
+    }
+    if (line.startsWith(QLatin1String(progressPrefix))) {
+        if (const std::optional<double> value = progressValue(line.mid(qsizetype(sizeof progressPrefix) - 1))) {
+            task->progress = *value;
+            redrawIfShown();
+        }
+    }
+}
+
+void ExploreState::onTaskEnded(quint64 run, int exitCode)
+{
+    const auto lines = m_lines.find(run);
+    if (lines != m_lines.end()) {
+        lines->second->close(); // a last line may still name the planet
+        m_lines.erase(lines);
+    }
+    ExploreTask* task = taskOf(run);
+    if (task) {
+        task->process = nullptr;
+        if (exitCode == 0) {
+            task->status = QString::fromLatin1(ExploreTask::ok);
+            emit exploreAgainRequested();
+        } else {
+            task->status = QString::fromLatin1(ExploreTask::error);
+        }
+    }
+    redrawIfShown();
+}
+
+void ExploreState::removeTask(quint64 run)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [run](const ExploreTask& task) { return task.run == run; });
+    if (it == m_tasks.end())
+        return;
+    QPointer<QProcess> process = it->process;
+    m_tasks.erase(it);
+    m_lines.erase(run); // its later output and its end change nothing
+    if (process && process->state() != QProcess::NotRunning)
+        process->kill();
+    redrawIfShown();
+}
+
+void ExploreState::stopAll()
+{
+    for (auto& [run, lines] : m_lines)
+        lines->close();
+    m_lines.clear();
+    for (const ExploreTask& task : m_tasks)
+        if (task.process && task.process->state() != QProcess::NotRunning)
+            task.process->kill();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ExploreTask.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FolderPicker;
+class PreferenceLoader;
+class TaskOutputLines;
+class UrlLauncher;
+class VolumeSource;
+
+// The exploring side of the home screen: the planet directories and their file, the two folders
+// of a run and their free-space rules, the running tasks, the planet count and the clean-up.
+class ExploreState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char temporaryPathEmpty[] = "Temporary path can not be empty";
+    static constexpr char destinationEmpty[] = "Destination path can not be empty";
+    static constexpr char sharedVolumeTooSmall[] = "Temporary path and destination path should have 340.4G at least";
+    static constexpr char temporaryTooSmall[] = "Temporary path should have 239G at least";
+    static constexpr char destinationTooSmall[] = "Destination path should have 101.4G at least";
+    static constexpr char cleanedNotice[] = "The temporary files have been cleaned";
+    static constexpr char autoFolderName[] = "Orvane";
+
+    struct Context {
+        QString appSupportFolder;
+        QString daemonExecutable;
+        VolumeSource& volumes;
+        FolderPicker& folderPicker;
+        UrlLauncher& urlLauncher;
+        PreferenceLoader& preferences;
+        // The home screen: whether it is still shown, its redraw, the info notice.
+        std::function<bool()> isShown;
+        std::function<void()> redraw;
+        std::function<void(const QString&)> showInfoNotice;
+    };
+
+    explicit ExploreState(Context context, QObject* parent = nullptr);
+    ~ExploreState() override;
+
+    const QStringList& directories() const { return m_directories; }
+    const std::optional<QString>& destination() const { return m_destination; }
+    const QString& temporaryPath() const { return m_temporaryPath; }
+    void setTemporaryPath(const QString& path) { m_temporaryPath = path; }
+    const QString& temporaryPathError() const { return m_temporaryPathError; }
+    const QString& destinationError() const { return m_destinationError; }
+    qint64 localPlanetCount() const { return m_localPlanetCount; }
+    // In the order their processes started.
+    const std::vector<ExploreTask>& tasks() const { return m_tasks; }
+    QString configPath() const;
+
+    QCoro::Task<> loadDirectoryConfig();
+    bool saveDirectoryConfig();
+    QCoro::Task<> addDirectory();
+    QCoro::Task<> addDestination();
+    void selectDestination(const QString& path);
+    QCoro::Task<> removeDirectory(const QString& path);
+    void openFolder(const QString& path);
+
+    QCoro::Task<> autoSelectDirectories();
+    QCoro::Task<> startExploreTask();
+    void removeTask(quint64 run);
+
+    QCoro::Task<> countLocalPlanets();
+    void cleanTemporaryFiles();
+
+    // Disposal: every run's output is closed and every task's process ended; nothing waits.
+    void stopAll();
+
+signals:
+    // A run ended with exit code 0: offer the next one.
+    void exploreAgainRequested();
+
+private:
+    void redrawIfShown();
+    void appendDirectory(const QString& path);
+    QCoro::Task<> rememberTemporaryPath(const QString& path);
+    std::optional<QString> prepareAutoFolder(const QString& root) const;
+    void launchDaemon();
+    void onTaskStarted(quint64 run, QProcess* process);
+    void onTaskOutputLine(quint64 run, QStringView line);
+    void onTaskEnded(quint64 run, int exitCode);
+    ExploreTask* taskOf(quint64 run);
+
+    Context m_context;
+    QStringList m_directories;
+    std::optional<QString> m_destination;
+    QString m_temporaryPath;
+    QString m_temporaryPathError;
+    QString m_destinationError;
+    qint64 m_localPlanetCount = 0;
+    std::vector<ExploreTask> m_tasks;
+    std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
+    quint64 m_nextRun = 1;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+// One planet-creation run as the task list shows it.
+struct ExploreTask {
+    static constexpr char ok[] = "ok";
+    static constexpr char error[] = "error";
+
+    quint64 run = 0;     // identifies the run's output lines
+    QString status;      // empty while running, then "ok" or "error"
+    QString label;       // the planet's identifier once the daemon has reported it
+    double progress = 0; // 0..1
+    QString destination; // where the planet goes, for the open button
+    QPointer<QProcess> process;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How much free space the two folders of a planet-creation run need (1 GiB = 2^30 bytes).
+namespace SpaceRules {
+inline constexpr double gib = 1024.0 * 1024.0 * 1024.0;
+inline constexpr double planetSizeGiB = 101.4;
+inline constexpr qint64 temporaryGiB = 239;
+inline constexpr qint64 temporaryBytes = temporaryGiB << 30; // 256,624,295,936, a whole number
+inline constexpr double destinationBytes = planetSizeGiB * gib; // 108,877,420,953.6
+inline constexpr double sharedBytes = (double(temporaryGiB) + planetSizeGiB) * gib; // 340.4 GiB
+
+// The launch takes a temporary volume with exactly 239 GiB; the automatic choice wants more.
+inline bool launchAcceptsTemporary(qint64 freeBytes) { return freeBytes >= temporaryBytes; }
+inline bool autoAcceptsTemporary(qint64 freeBytes) { return freeBytes > temporaryBytes; }
+inline bool acceptsDestination(qint64 freeBytes) { return double(freeBytes) > destinationBytes; }
+inline bool acceptsShared(qint64 freeBytes) { return double(freeBytes) > sharedBytes; }
+} // namespace SpaceRules
