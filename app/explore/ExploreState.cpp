@@ -15,12 +15,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 
 namespace {
-constexpr char idPrefix[] = "ID: ";
-constexpr char progressPrefix[] = "Progress update: ";
-
 // A volume's root joined with the folder name by the platform's path rules.
 QString autoFolderUnder(const QString& root)
 {
@@ -28,16 +24,6 @@ QString autoFolderUnder(const QString& root)
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     return folder + QLatin1String(ExploreState::autoFolderName);
-}
-
-// The fraction a progress line reports, within 0..1; none when it is not a number.
-std::optional<double> progressValue(QStringView text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || std::isnan(value))
-        return std::nullopt;
-    return std::clamp(value, 0.0, 1.0);
 }
 } // namespace
 
@@ -394,16 +380,8 @@ void ExploreState::onTaskOutputLine(quint64 run, QStringView line)
     ExploreTask* task = taskOf(run);
     if (!task)
         return;
-    if (line.startsWith(QLatin1String(idPrefix))) {
-        task->label = line.mid(qsizetype(sizeof idPrefix) - 1).toString();
+    if (task->applyOutputLine(line))
         redrawIfShown();
-    }
-    if (line.startsWith(QLatin1String(progressPrefix))) {
-        if (const std::optional<double> value = progressValue(line.mid(qsizetype(sizeof progressPrefix) - 1))) {
-            task->progress = *value;
-            redrawIfShown();
-        }
-    }
 }
 
 void ExploreState::onTaskEnded(quint64 run, int exitCode)

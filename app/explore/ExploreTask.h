@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QStringView>
 
 // One planet-creation run as the task list shows it.
 struct ExploreTask {
@@ -15,4 +16,8 @@ struct ExploreTask {
     double progress = 0; // 0..1
     QString destination; // where the planet goes, for the open button
     QPointer<QProcess> process;
+
+    // Takes in one line of the daemon's output: "ID: " names the planet, "Progress update: "
+    // moves the bar (kept within 0..1; a malformed number changes nothing). True on a change.
+    bool applyOutputLine(QStringView line);
 };

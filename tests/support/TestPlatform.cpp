@@ -79,8 +79,11 @@ public:
     explicit ScriptedVolumes(PlatformLog& log) : m_log(log) {}
     QCoro::Task<VolumeList> queryVolumes() override
     {
-        if (m_log.volumes)
-            co_return *m_log.volumes;
+        if (m_log.volumes) {
+            // A copy: QCoro moves from what `co_return` is given, even an lvalue.
+            const VolumeList scripted = *m_log.volumes;
+            co_return scripted;
+        }
         co_return co_await m_real.queryVolumes();
     }
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }

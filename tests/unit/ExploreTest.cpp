@@ -1,0 +1,366 @@
+#include "explore/DirectoryConfig.h"
+#include "explore/ExploreState.h"
+#include "explore/PlanetInventory.h"
+#include "explore/SpaceRules.h"
+#include "shell/PreferenceStore.h"
+#include "support/TestHelpers.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 GiB = qint64(1) << 30;
+
+TEST(SpaceRulesTest, ThresholdsAtTheirExactByteValues)
+{
+    using namespace SpaceRules;
+    EXPECT_TRUE(launchAcceptsTemporary(256'624'295'936));
+    EXPECT_FALSE(autoAcceptsTemporary(256'624'295'936));
+    EXPECT_TRUE(autoAcceptsTemporary(256'624'295'937));
+    EXPECT_FALSE(launchAcceptsTemporary(256'624'295'935));
+    EXPECT_FALSE(acceptsDestination(108'877'420'953));
+    EXPECT_TRUE(acceptsDestination(108'877'420'954));
+    EXPECT_FALSE(acceptsShared(365'501'716'889));
+    EXPECT_TRUE(acceptsShared(365'501'716'890));
+}
+
+struct ExploreTest : ::testing::Test {
+    QTemporaryDir dir;
+    PlatformLog log;
+    Platform platform = makeTestPlatform(dir.filePath("data/Orvane"), log);
+    PreferenceLoader preferences{dir.filePath("data/Orvane"), *platform.sealer};
+    QString record = dir.filePath("daemon-starts.jsonl");
+    QStringList notices;
+    int redraws = 0;
+    std::unique_ptr<ExploreState> state;
+
+    void SetUp() override
+    {
+        QDir().mkpath(dir.filePath("data/Orvane"));
+        qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit());
+        qputenv("ORVANE_SIM_PLOT_MS", "200");
+        state = makeState();
+    }
+    void TearDown() override
+    {
+        state.reset();
+        for (const char* name : {"ORVANE_SIM_RECORD", "ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE", "ORVANE_SIM_GARBAGE"})
+            qunsetenv(name);
+    }
+    std::unique_ptr<ExploreState> makeState()
+    {
+        return std::make_unique<ExploreState>(ExploreState::Context{
+            dir.filePath("data/Orvane"), platform.paths.daemonExecutablePath(), *platform.volumes,
+            *platform.folderPicker, *platform.urlLauncher, preferences, [] { return true; },
+            [this] { ++redraws; }, [this](const QString& text) { notices.append(text); }});
+    }
+    // A volume whose root is a real folder, so the automatic choice can prepare "Orvane" in it.
+    VolumeInfo volume(const QString& name, qint64 freeBytes)
+    {
+        const QString root = dir.filePath("volumes/" + name);
+        QDir().mkpath(root);
+        return {root, "/dev/" + name, freeBytes * 2, freeBytes, freeBytes};
+    }
+    QString folderOn(const QString& volumeName, const QString& sub)
+    {
+        const QString path = dir.filePath("volumes/" + volumeName + "/" + sub);
+        QDir().mkpath(path);
+        return path;
+    }
+    QList<QJsonArray> daemonStarts() const
+    {
+        QList<QJsonArray> all;
+        for (const QByteArray& line : readFile(record).split('\n'))
+            if (!line.isEmpty())
+                all.append(QJsonDocument::fromJson(line).object().value("args").toArray());
+        return all;
+    }
+    QString configText() const { return QString::fromUtf8(readFile(state->configPath())); }
+    bool allEnded() const
+    {
+        for (const ExploreTask& task : state->tasks())
+            if (task.status.isEmpty())
+                return false;
+        return true;
+    }
+};
+
+TEST_F(ExploreTest, LoadingChoosesTheFirstListedFolderWithRoomForAPlanet)
+{
+    log.volumes = VolumeList{volume("under", 108'877'420'953), volume("over", 108'877'420'954),
+                             volume("big", 2000 * GiB)};
+    writeFile(state->configPath(), DirectoryConfig::format({folderOn("under", "p"), "/on/no/volume",
+                                                            folderOn("over", "p"), folderOn("big", "p")}));
+    // Not the biggest, the first that qualifies; a folder on no known volume stops the walk.
+    runTask(state->loadDirectoryConfig());
+    EXPECT_EQ(state->directories().size(), 4);
+    EXPECT_EQ(state->destination(), std::nullopt);
+
+    writeFile(state->configPath(), DirectoryConfig::format({folderOn("under", "p"), folderOn("over", "p"),
+                                                            folderOn("big", "p")}));
+    state = makeState();
+    runTask(state->loadDirectoryConfig());
+    EXPECT_EQ(state->destination(), folderOn("over", "p"));
+
+    // No file, or a file that is not a list: nothing loaded, no destination.
+    for (const QByteArray& content : {QByteArray(), QByteArray("directories: 5\n")}) {
+        if (content.isNull())
+            QFile::remove(state->configPath());
+        else
+            writeFile(state->configPath(), content);
+        state = makeState();
+        runTask(state->loadDirectoryConfig());
+        EXPECT_TRUE(state->directories().isEmpty());
+        EXPECT_EQ(state->destination(), std::nullopt);
+    }
+}
+
+TEST_F(ExploreTest, ListOperationsKeepTheFileAndTheDestinationInStep)
+{
+    log.volumes = VolumeList{volume("a", 500 * GiB)};
+    const QString first = folderOn("a", "First");
+    const QString apostrophe = folderOn("a", "it's mine");
+    writeFile(first + "/one.planet", "p");
+    log.pickedFolders = {std::nullopt, first, first, first.toLower(), apostrophe, first};
+
+    runTask(state->addDirectory()); // cancelled
+    EXPECT_FALSE(QFile::exists(state->configPath()));
+    runTask(state->addDirectory());
+    EXPECT_EQ(state->localPlanetCount(), 1);
+    runTask(state->addDirectory()); // already listed: nothing
+    runTask(state->addDirectory()); // differs in letter case: a second entry
+    EXPECT_EQ(state->directories(), (QStringList{first, first.toLower()}));
+    EXPECT_EQ(state->destination(), std::nullopt);
+
+    runTask(state->addDestination());
+    EXPECT_EQ(state->destination(), apostrophe);
+    EXPECT_EQ(DirectoryConfig::load(state->configPath()), (QStringList{first, first.toLower(), apostrophe}));
+    EXPECT_TRUE(configText().contains("\"" + apostrophe + "\""));
+
+    // An already listed folder picked with "Add...": selected, the file not written.
+    QFile::remove(state->configPath());
+    runTask(state->addDestination());
+    EXPECT_EQ(state->destination(), first);
+    EXPECT_FALSE(QFile::exists(state->configPath()));
+
+    runTask(state->removeDirectory(first));
+    EXPECT_EQ(state->destination(), std::nullopt); // the selection went with it
+    EXPECT_EQ(state->localPlanetCount(), 0);
+    EXPECT_EQ(DirectoryConfig::load(state->configPath()), (QStringList{first.toLower(), apostrophe}));
+    EXPECT_TRUE(QFile::exists(first + "/one.planet")); // the folder itself is not touched
+
+    state->openFolder(apostrophe);
+    state->openFolder(dir.filePath("gone"));
+    ASSERT_EQ(log.openedUrls.size(), 1);
+    EXPECT_EQ(log.openedUrls[0], QUrl::fromLocalFile(apostrophe));
+}
+
+TEST_F(ExploreTest, TheAutomaticChoiceFillsOnlyWhatIsMissing)
+{
+    struct Case {
+        const char* name;
+        QList<QPair<QString, qint64>> volumes;
+        QString temporaryOn; // volume name of the Orvane folder chosen, or empty
+        QString destinationOn;
+        QString error;
+    };
+    const Case cases[] = {
+        {"one volume with room for both", {{"a", 400 * GiB}}, "a", "a", ""},
+        {"one volume too small for both", {{"a", 300 * GiB}}, "", "a", ExploreState::temporaryPathEmpty},
+        {"destination first in order, then a temporary elsewhere", {{"b", 120 * GiB}, {"a", 300 * GiB}}, "a", "b", ""},
+        {"the destination's volume is not taken again", {{"a", 300 * GiB}, {"b", 120 * GiB}}, "", "a", ExploreState::temporaryPathEmpty},
+        {"nothing with room", {{"a", 100 * GiB}}, "", "", ExploreState::temporaryPathEmpty},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(dir.filePath("volumes")).removeRecursively();
+        QFile::remove(record);
+        VolumeList volumes;
+        for (const auto& [name, free] : test.volumes)
+            volumes.append(volume(name, free));
+        log.volumes = volumes;
+        preferences.openPreferences().setText("lastTempPath", QString());
+        state = makeState();
+        runTask(state->startExploreTask());
+
+        const QString temporary = test.temporaryOn.isEmpty() ? QString() : dir.filePath("volumes/" + test.temporaryOn + "/Orvane");
+        EXPECT_EQ(state->temporaryPath(), temporary);
+        EXPECT_EQ(preferences.openPreferences().getText("lastTempPath").value_or(QString()), temporary);
+        if (test.destinationOn.isEmpty()) {
+            EXPECT_EQ(state->destination(), std::nullopt);
+        } else {
+            const QString destination = dir.filePath("volumes/" + test.destinationOn + "/Orvane");
+            EXPECT_EQ(state->destination(), destination);
+            EXPECT_TRUE(QFileInfo(destination).isDir());
+            EXPECT_EQ(DirectoryConfig::load(state->configPath()), QStringList{destination});
+        }
+        EXPECT_EQ(state->temporaryPathError(), test.error);
+        if (test.error.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+            EXPECT_EQ(daemonStarts()[0], (QJsonArray{temporary, *state->destination()}));
+        }
+        QFile::remove(state->configPath());
+    }
+
+    // A file named Orvane at a root makes that volume unusable; a folder already set stays.
+    QDir(dir.filePath("volumes")).removeRecursively();
+    log.volumes = VolumeList{volume("blocked", 500 * GiB), volume("small", 50 * GiB)};
+    writeFile(dir.filePath("volumes/blocked/Orvane"), "not a folder");
+    state = makeState();
+    state->setTemporaryPath(folderOn("small", "tmp"));
+    runTask(state->startExploreTask());
+    EXPECT_EQ(state->temporaryPath(), folderOn("small", "tmp"));
+    EXPECT_EQ(state->destination(), std::nullopt);
+    EXPECT_EQ(state->destinationError(), ExploreState::destinationEmpty);
+}
+
+TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
+{
+    struct Case {
+        qint64 temporaryFree;
+        qint64 destinationFree; // 0: both folders on the temporary volume
+        QString temporaryError;
+        QString destinationError;
+    };
+    const Case cases[] = {
+        {256'624'295'936, 120 * GiB, "", ""},
+        {256'624'295'935, 120 * GiB, ExploreState::temporaryTooSmall, ""},
+        {300 * GiB, 108'877'420'953, "", ExploreState::destinationTooSmall},
+        {300 * GiB, 108'877'420'954, "", ""},
+        {300 * GiB, 0, ExploreState::sharedVolumeTooSmall, ""},
+        {365'501'716'889, 0, ExploreState::sharedVolumeTooSmall, ""},
+        {365'501'716'890, 0, "", ""},
+    };
+    int launches = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(QString::number(test.temporaryFree).toStdString() + " / " + QString::number(test.destinationFree).toStdString());
+        VolumeList volumes{volume("t", test.temporaryFree)};
+        if (test.destinationFree > 0)
+            volumes.append(volume("d", test.destinationFree));
+        log.volumes = volumes;
+        state = makeState();
+        // Typed folders, one of them not existing: the daemon gets them as they are.
+        state->setTemporaryPath(dir.filePath("volumes/t/not yet 'made\""));
+        state->selectDestination(folderOn(test.destinationFree > 0 ? "d" : "t", "dest"));
+        runTask(state->startExploreTask());
+        EXPECT_EQ(state->temporaryPathError(), test.temporaryError);
+        EXPECT_EQ(state->destinationError(), test.destinationError);
+        if (test.temporaryError.isEmpty() && test.destinationError.isEmpty())
+            ++launches;
+        ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == launches; }));
+        EXPECT_EQ(daemonStarts().last().at(0).toString(), state->temporaryPath());
+    }
+}
+
+TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)
+{
+    log.volumes = VolumeList{volume("a", 1000 * GiB)};
+    const QString target = folderOn("a", "planets ü");
+    state->setTemporaryPath(folderOn("a", "tmp"));
+    state->selectDestination(target);
+    QSignalSpy again(state.get(), &ExploreState::exploreAgainRequested);
+    qputenv("ORVANE_SIM_GARBAGE", "1");
+    runTask(state->startExploreTask());
+    qputenv("ORVANE_SIM_GARBAGE", "0");
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 2 && allEnded(); }));
+    const ExploreTask& first = state->tasks()[0];
+    const ExploreTask& second = state->tasks()[1];
+    EXPECT_TRUE(first.process.isNull());
+    EXPECT_EQ(first.status, "ok");
+    EXPECT_EQ(second.status, "ok");
+    EXPECT_DOUBLE_EQ(first.progress, 1.0);
+    EXPECT_EQ(first.label.size(), 16);
+    EXPECT_NE(first.label, second.label);
+    EXPECT_EQ(first.destination, target);
+    EXPECT_TRUE(QFile::exists(target + "/" + first.label + ".planet"));
+    EXPECT_EQ(again.size(), 2); // one offer per success
+
+    // A failing run: red, no offer. A removed running run: gone, its process ended, no offer.
+    qputenv("ORVANE_SIM_EXIT_CODE", "3");
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 3 && allEnded(); }));
+    EXPECT_EQ(state->tasks()[2].status, "error");
+    qputenv("ORVANE_SIM_EXIT_CODE", "0");
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 4 && state->tasks()[3].process; }));
+    const qint64 pid = state->tasks()[3].process->processId();
+    state->removeTask(state->tasks()[3].run);
+    EXPECT_EQ(state->tasks().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }));
+    QTest::qWait(100);
+    EXPECT_EQ(again.size(), 2);
+    EXPECT_EQ(state->tasks().size(), 3);
+}
+
+TEST_F(ExploreTest, ADaemonThatCannotStartMakesNoTaskAndDisposalEndsEveryRun)
+{
+    log.volumes = VolumeList{volume("a", 1000 * GiB)};
+    state->setTemporaryPath(folderOn("a", "tmp"));
+    state->selectDestination(folderOn("a", "dest"));
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    runTask(state->startExploreTask());
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 2; }));
+    QList<pid_t> pids;
+    for (const ExploreTask& task : state->tasks())
+        pids.append(pid_t(task.process->processId()));
+    state.reset(); // the home screen goes away
+    for (pid_t pid : pids)
+        EXPECT_TRUE(waitUntil([pid] { return ::kill(pid, 0) != 0; }));
+
+    ExploreState::Context context{dir.filePath("data/Orvane"), dir.filePath("no-daemon"), *platform.volumes,
+                                  *platform.folderPicker, *platform.urlLauncher, preferences,
+                                  [] { return true; }, [] {}, [](const QString&) {}};
+    ExploreState missing(context);
+    missing.setTemporaryPath(folderOn("a", "tmp"));
+    missing.selectDestination(folderOn("a", "dest"));
+    runTask(missing.startExploreTask());
+    QTest::qWait(200);
+    EXPECT_TRUE(missing.tasks().empty());
+    EXPECT_TRUE(missing.temporaryPathError().isEmpty());
+}
+
+TEST_F(ExploreTest, CountingAndCleaningLookAtTheTopLevelOnly)
+{
+    const QString planets = dir.filePath("planets");
+    const QString temporary = dir.filePath("tmp");
+    for (const char* name : {"a.planet", "b.planet", "c.planet.part", "D.PLANET", "x.tmp", "Y.TMP", "keep.txt"})
+        writeFile(planets + "/" + name, "x");
+    QDir().mkpath(planets + "/folder.planet/inner.planet");
+    QDir().mkpath(planets + "/folder.tmp");
+    writeFile(temporary + "/run.tmp", "x");
+    QFile::link(temporary + "/keep.txt", temporary + "/link.tmp");
+    writeFile(temporary + "/keep.txt", "target");
+
+    EXPECT_EQ(PlanetInventory::countPlanets({planets, dir.filePath("missing"), planets}), 6);
+    EXPECT_EQ(runTask(PlanetInventory::countPlanetsInBackground({planets})), 3);
+
+    state->cleanTemporaryFiles(); // no folders at all: nothing visible
+    EXPECT_TRUE(notices.isEmpty());
+    state->setTemporaryPath(temporary);
+    state->cleanTemporaryFiles();
+    EXPECT_EQ(notices, QStringList{ExploreState::cleanedNotice});
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(temporary + "/run.tmp"); }));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo(temporary + "/link.tmp").isSymLink(); }));
+    EXPECT_EQ(readFile(temporary + "/keep.txt"), "target");
+
+    PlanetInventory::removeTemporaryFiles({planets});
+    EXPECT_FALSE(QFile::exists(planets + "/x.tmp"));
+    EXPECT_TRUE(QFile::exists(planets + "/Y.TMP"));
+    EXPECT_TRUE(QFileInfo(planets + "/folder.tmp").isDir());
+    EXPECT_TRUE(QFile::exists(planets + "/keep.txt"));
+}
+
+} // namespace
