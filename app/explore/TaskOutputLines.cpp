@@ -1,22 +1,46 @@
 #include "TaskOutputLines.h"
 
+#include <QtAlgorithms>
 #include <cstring>
 
 namespace {
-// The first CR or LF at or after `from`, or `end`.
+constexpr quint64 ones = 0x0101010101010101ull;
+constexpr quint64 highs = 0x8080808080808080ull;
+
+// Bytes of `word` equal to `byte` get their high bit set (exact for the lowest such byte).
+inline quint64 matches(quint64 word, unsigned char byte)
+{
+    const quint64 x = word ^ (ones * byte);
+    return (x - ones) & ~x & highs;
+}
+
+// The first CR or LF at or after `from`, or `end`. Eight bytes at a time: output lines are
+// short and many, so this scan is the splitter's inner loop.
 const char* nextSeparator(const char* from, const char* end)
 {
-    for (const char* p = from; p < end; ++p)
+    const char* p = from;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        const quint64 found = matches(word, '\n') | matches(word, '\r');
+        if (found)
+            return p + (qCountTrailingZeroBits(found) >> 3);
+    }
+    for (; p < end; ++p)
         if (*p == '\n' || *p == '\r')
             return p;
     return end;
 }
 
-bool isAscii(QByteArrayView bytes)
+// Widens ASCII bytes into `out`; false when a byte is not ASCII.
+bool widenAscii(QByteArrayView bytes, char16_t* out)
 {
     unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        any |= byte;
+        out[i] = byte;
+    }
     return any < 0x80;
 }
 } // namespace
@@ -71,18 +95,16 @@ void TaskOutputLines::deliver(QByteArrayView piece)
 {
     if (piece.isEmpty())
         return;
-    if (isAscii(piece)) {
-        // The common case, and the same text in every code page: no decoder, no allocation
-        // once the buffer has grown.
-        m_text.resize(piece.size());
-        char16_t* out = reinterpret_cast<char16_t*>(m_text.data());
-        for (qsizetype i = 0; i < piece.size(); ++i)
-            out[i] = char16_t(static_cast<unsigned char>(piece[i]));
-    } else {
-        m_decoder.resetState();
-        m_text = m_decoder.decode(piece);
-        if (m_decoder.hasError())
-            return;
+    // ASCII is the common case and the same text in every code page: no decoder, and no
+    // allocation once the buffer has grown.
+    if (m_text.size() < size_t(piece.size()))
+        m_text.resize(size_t(piece.size()));
+    if (widenAscii(piece, m_text.data())) {
+        m_onLine(QStringView(m_text.data(), piece.size()));
+        return;
     }
-    m_onLine(m_text);
+    m_decoder.resetState();
+    const QString decoded = m_decoder.decode(piece);
+    if (!m_decoder.hasError())
+        m_onLine(decoded);
 }

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringView>
 #include <functional>
+#include <string>
 
 // Cuts one run's standard output into text lines: at every CR and LF, across chunks, empty
 // pieces dropped, each piece decoded with the system's code page (undecodable ones dropped).
@@ -30,6 +31,6 @@ private:
     QByteArray m_pending;
     bool m_overlong = false; // the current piece was cut: skip to its end
     bool m_closed = false;
-    QString m_text;
+    std::u16string m_text; // reused for every ASCII line
     QStringDecoder m_decoder;
 };
