@@ -1,57 +1,54 @@
 #include "HomeScreen.h"
 
-#include "mining/AccountRecords.h"
+#include "DashboardPage.h"
+#include "ExploreDialogs.h"
+#include "ExplorePage.h"
+#include "ExploreState.h"
+#include "SettingsPage.h"
+#include "SideMenu.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/StatusPoll.h"
-#include "mining/UpdateDialog.h"
 #include "mining/UpdateOffer.h"
-#include "platform/WindowManager.h"
+#include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/VolumeSource.h"
+#include "platform/WindowManager.h"
 #include "shell/ClientApp.h"
 #include "ui/LoadingOverlay.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+
+namespace {
+struct PageClosed {};
+
+// Where the dashboard's cards and rows lead (by position in their lists).
+constexpr const char* cardPages[] = {nullptr, "/planet/event", "/crystal/history", "/invitee/list"};
+constexpr const char* extraPages[] = {"/planet/event", "/user/invite", nullptr, nullptr};
+} // namespace
 
 HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
 {
-    setObjectName(QString::fromLatin1("homeScreen"));
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QString::fromLatin1("Dashboard"), this);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    m_counters = new QLabel(this);
-    m_counters->setObjectName(QString::fromLatin1("counterSummary"));
-    layout->addWidget(m_counters);
-    auto* checkUpdate = new QPushButton(QString::fromLatin1("Check Update"), this);
-    checkUpdate->setObjectName(QString::fromLatin1("checkUpdateButton"));
-    layout->addWidget(checkUpdate, 0, Qt::AlignLeft);
-    layout->addStretch(1);
-
-    m_supervisor = new DaemonSupervisor(
-        {app.platform().paths.daemonExecutablePath(), app.platform().paths.daemonFolder(),
-         [&app] { return qMakePair(app.credentials().userName, app.credentials().apiKey); }},
-        this);
+    setObjectName(QStringLiteral("homeScreen"));
     QPointer<HomeScreen> self(this);
     auto isShown = [self, &app] { return self && app.isShown(self); };
     auto redrawIfAlive = [self] {
         if (self)
             self->redraw();
     };
-    m_offer = new UpdateOffer({app.preferenceLoader(),
-                               app.platform().paths.downloadsFolder,
-                               {app.config().tls, app.config().serviceLimits.stallMs},
-                               isShown,
-                               redrawIfAlive,
-                               [&app] { app.overlay().hideBusy(); },
-                               [&app] { app.windowManager().reveal(); },
+    Platform& platform = app.platform();
+
+    m_supervisor = new DaemonSupervisor(
+        {platform.paths.daemonExecutablePath(), platform.paths.daemonFolder(),
+         [&app] { return qMakePair(app.credentials().userName, app.credentials().apiKey); }},
+        this);
+    m_offer = new UpdateOffer({app.preferenceLoader(), platform.paths.downloadsFolder,
+                               {app.config().tls, app.config().serviceLimits.stallMs}, isShown, redrawIfAlive,
+                               [&app] { app.overlay().hideBusy(); }, [&app] { app.windowManager().reveal(); },
                                [self](const UpdateAnnouncement& offered) {
                                    if (self)
                                        self->openUpdateDialog(offered);
@@ -61,14 +58,54 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                                        self->closeUpdateDialog();
                                }},
                               this);
-    m_poll = new StatusPoll({app.service(), *app.platform().volumes, app.preferenceLoader(),
-                             app.credentials(), app.appVersion(), app.records(), *m_supervisor,
-                             *m_offer, [&app] { app.overlay().showBusy(); },
-                             [&app] { app.overlay().hideBusy(); }, isShown, redrawIfAlive},
+    m_poll = new StatusPoll({app.service(), *platform.volumes, app.preferenceLoader(), app.credentials(),
+                             app.appVersion(), app.records(), *m_supervisor, *m_offer,
+                             [&app] { app.overlay().showBusy(); }, [&app] { app.overlay().hideBusy(); },
+                             isShown, redrawIfAlive},
                             app.config().pollInterval, this);
-    connect(checkUpdate, &QPushButton::clicked, this, [this] { m_poll->checkForUpdateNow(); });
+    m_explore = new ExploreState({platform.paths.appSupportFolder, platform.paths.daemonExecutablePath(),
+                                  *platform.volumes, *platform.folderPicker, *platform.urlLauncher,
+                                  app.preferenceLoader(), isShown, redrawIfAlive,
+                                  [&app](const QString& text) { app.overlay().showInfoNotice(text); }},
+                                 this);
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
+    connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menu = new SideMenu(platform.paths.assetPath(QStringLiteral("images/logo.png")), this);
+    layout->addWidget(m_menu);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages, 1);
+    m_dashboard = new DashboardPage(
+        app.records(),
+        [this](int card) {
+            if (cardPages[card])
+                m_app.openServicePage(QLatin1String(cardPages[card]));
+            else
+                showPage(Explore);
+        },
+        [this](int row) {
+            if (extraPages[row])
+                m_app.openServicePage(QLatin1String(extraPages[row]));
+            else
+                showPage(Explore);
+        },
+        m_pages);
+    m_explorePage = new ExplorePage(*m_explore, m_pages);
+    m_settings = new SettingsPage(app.appVersion(), m_pages);
+    m_pages->addWidget(m_dashboard);
+    m_pages->addWidget(m_explorePage);
+    m_pages->addWidget(m_settings);
+    connect(m_menu, &SideMenu::pageChosen, this, [this](int page) { showPage(Page(page)); });
+    connect(m_explorePage, &ExplorePage::browseClicked, this, [this] { browseTemporaryFolder(); });
+    connect(m_settings, &SettingsPage::launchAtStartupToggled, this, &HomeScreen::setLaunchAtStartup);
+    connect(m_settings, &SettingsPage::checkUpdateClicked, this, [this] { m_poll->checkForUpdateNow(); });
+    connect(m_settings, &SettingsPage::signOutClicked, this, &HomeScreen::signOut);
+    showPage(Dashboard);
     redraw();
+    // After the first frame.
     QTimer::singleShot(0, this, [this] { runStartSequence(); });
 }
 
@@ -76,44 +113,159 @@ HomeScreen::~HomeScreen()
 {
     // Disposal: the timer first, then every process this page started; nothing waits.
     m_poll->stopTimer();
+    m_explore->stopAll();
     m_supervisor->stop();
-    // The offer belongs to this page.
     delete m_dialog;
+    delete m_question;
+}
+
+void HomeScreen::showPage(Page page)
+{
+    m_pages->setCurrentIndex(page);
+    m_menu->setCurrent(page);
+}
+
+HomeScreen::Page HomeScreen::shownPage() const
+{
+    return Page(m_pages->currentIndex());
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void HomeScreen::fitToWidth()
+{
+    // The breakpoints follow the window, which the home screen fills.
+    const int width = window()->width();
+    m_menu->setCompact(width < compactMenuBelow);
+    m_dashboard->setWide(width >= DashboardPage::wideFrom);
 }
 
 QCoro::Task<> HomeScreen::runStartSequence()
 {
     QPointer<HomeScreen> self(this);
     ClientApp& app = m_app;
-    app.overlay().showBusy();
+    // The client itself may be gone when a wait ends (it outlives its pages, not its waits).
+    QPointer<LoadingOverlay> overlay(&app.overlay());
+    overlay->showBusy();
+    bool wasFirst = false;
     try {
         LaunchAtStartup& launch = *app.platform().launchAtStartup;
         launch.setup(app.platform().package.appName, QCoreApplication::applicationFilePath());
         PreferenceStore& store = app.openPreferences();
-        if (store.getFlag(QLatin1String(PrefKey::isFirst)).value_or(true)) {
+        wasFirst = store.getFlag(QLatin1String(PrefKey::isFirst)).value_or(true);
+        if (wasFirst) {
             store.setFlag(QLatin1String(PrefKey::isFirst), false);
+            m_launchAtStartup = true;
             launch.enable();
+        } else {
+            m_launchAtStartup = launch.isEnabled();
         }
+        if (const std::optional<QString> last = store.getText(QLatin1String(PrefKey::lastTempPath)))
+            m_explore->setTemporaryPath(*last);
+        co_await m_explore->loadDirectoryConfig();
         if (!self)
-            co_return;
+            throw PageClosed();
+        co_await m_explore->countLocalPlanets();
+        if (!self)
+            throw PageClosed();
+        m_explore->autoSelectDirectories(); // not waited for
+        if (!app.isShown(self))
+            throw PageClosed();
         redraw();
         co_await m_poll->runStatusPoll(true);
-    } catch (const std::exception&) {
-        // A step failed: the later steps stay undone, but the window is never left blocked.
+    } catch (...) {
+        // A step failed or the page closed: the later steps stay undone, but the window is
+        // never left blocked.
     }
-    app.overlay().hideBusy();
+    if (overlay)
+        overlay->hideBusy();
     if (!self || !app.isShown(self))
         co_return;
+    if (wasFirst && !m_explore->temporaryPath().isEmpty() && m_explore->destination())
+        askToStartExploring();
     m_poll->startTimer();
     m_startFinished = true;
 }
 
 void HomeScreen::redraw()
 {
-    QStringList lines;
-    for (const CounterCard& card : m_app.records().accountCounters)
-        lines << card.title + QString::fromLatin1(": ") + card.valueText;
-    m_counters->setText(lines.join(u'\n'));
+    m_dashboard->refresh();
+    m_explorePage->refresh();
+    m_settings->setLaunchAtStartup(m_launchAtStartup);
+}
+
+QCoro::Task<> HomeScreen::browseTemporaryFolder()
+{
+    QPointer<HomeScreen> self(this);
+    const std::optional<QString> picked = co_await m_app.platform().folderPicker->pickFolder();
+    if (!self || !picked)
+        co_return;
+    m_explore->setTemporaryPath(*picked);
+    try {
+        m_app.openPreferences().setText(QLatin1String(PrefKey::lastTempPath), *picked);
+    } catch (const std::exception&) {
+    }
+    if (m_app.isShown(this))
+        redraw();
+}
+
+void HomeScreen::setLaunchAtStartup(bool on)
+{
+    m_launchAtStartup = on;
+    LaunchAtStartup& launch = *m_app.platform().launchAtStartup;
+    const bool done = on ? launch.enable() : launch.disable();
+    if (done && m_app.isShown(this))
+        redraw();
+}
+
+void HomeScreen::signOut()
+{
+    try {
+        PreferenceStore& store = m_app.openPreferences();
+        store.setText(QLatin1String(PrefKey::userName), QString());
+        store.setText(QLatin1String(PrefKey::apiKey), QString());
+    } catch (const std::exception&) {
+        // Signing out still ends this session; only the stored sign-in survives.
+    }
+    if (m_app.isShown(this))
+        m_app.pop(this); // disposes this page
+}
+
+void HomeScreen::openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk)
+{
+    auto* dialog = new QuestionDialog(QLatin1String(title), QLatin1String(text), window());
+    connect(dialog, &QuestionDialog::okClicked, this, [dialog, onOk = std::move(onOk), closeOnOk] {
+        onOk();
+        if (closeOnOk)
+            dialog->close();
+    });
+    m_question = dialog;
+    dialog->adjustSize();
+    const QRect area = window()->geometry();
+    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    dialog->show();
+}
+
+void HomeScreen::askToStartExploring()
+{
+    openQuestion(ExploreDialogs::startTitle, ExploreDialogs::startText, [this] {
+        showPage(Explore);
+        if (m_question)
+            m_question->close();
+        m_explore->startExploreTask();
+    }, false);
+}
+
+void HomeScreen::askToExploreAgain()
+{
+    if (!m_app.isShown(this))
+        return;
+    // OK starts the next run and leaves the question open.
+    openQuestion(ExploreDialogs::againTitle, ExploreDialogs::againText, [this] { m_explore->startExploreTask(); }, false);
 }
 
 void HomeScreen::openUpdateDialog(const UpdateAnnouncement& announcement)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExploreDialogs.h"
 #include "mining/UpdateDialog.h"
 
 #include <QCoroTask>
@@ -8,36 +9,70 @@
 
 class ClientApp;
 class DaemonSupervisor;
-class QLabel;
+class DashboardPage;
+class ExplorePage;
+class ExploreState;
+class QStackedWidget;
+class SettingsPage;
+class SideMenu;
 class StatusPoll;
 class UpdateOffer;
 
-// The page shown after sign-in. It brings mining up (status poll, mining daemon) and ends every
-// process it started when it is closed.
+// The page shown after sign-in: the menu and the Dashboard, Explore and Settings pages. It brings
+// mining and exploring up, and ends every process it started when it is closed.
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
+    enum Page { Dashboard, Explore, Settings };
+    static constexpr int compactMenuBelow = 600;
+
     explicit HomeScreen(ClientApp& app);
     ~HomeScreen() override;
+
+    void showPage(Page page);
+    Page shownPage() const;
 
     StatusPoll& statusPoll() const { return *m_poll; }
     DaemonSupervisor& supervisor() const { return *m_supervisor; }
     UpdateOffer& updateOffer() const { return *m_offer; }
+    ExploreState& explore() const { return *m_explore; }
     UpdateDialog* updateDialog() const { return m_dialog; }
+    QuestionDialog* questionDialog() const { return m_question; }
+    SideMenu& menu() const { return *m_menu; }
+    DashboardPage& dashboard() const { return *m_dashboard; }
     bool startFinished() const { return m_startFinished; }
+    bool launchAtStartup() const { return m_launchAtStartup; }
+
+    QCoro::Task<> browseTemporaryFolder();
+    void setLaunchAtStartup(bool on);
+    void signOut();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<> runStartSequence();
     void redraw();
+    void fitToWidth();
     void onCredentialsRejected();
     void openUpdateDialog(const UpdateAnnouncement& announcement);
     void closeUpdateDialog();
+    void askToStartExploring();
+    void askToExploreAgain();
+    void openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk);
 
     ClientApp& m_app;
     DaemonSupervisor* m_supervisor;
     UpdateOffer* m_offer;
     StatusPoll* m_poll;
+    ExploreState* m_explore;
+    SideMenu* m_menu;
+    QStackedWidget* m_pages;
+    DashboardPage* m_dashboard;
+    ExplorePage* m_explorePage;
+    SettingsPage* m_settings;
     QPointer<UpdateDialog> m_dialog;
-    QLabel* m_counters;
+    QPointer<QuestionDialog> m_question;
+    bool m_launchAtStartup = false;
     bool m_startFinished = false;
 };

@@ -1,4 +1,6 @@
+#include "explore/DashboardPage.h"
 #include "explore/HomeScreen.h"
+#include "mining/DashboardPanels.h"
 #include "mining/AccountRecords.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/StatusPoll.h"
@@ -79,7 +81,7 @@ TEST_F(StatusPollTest, TheFirstPollReportsSpaceFillsTheCountersAndStartsTheDaemo
     EXPECT_EQ(records.accountCounters[0].valueText, "3");
     EXPECT_EQ(records.accountCounters[2].valueText, "12.5");
     EXPECT_DOUBLE_EQ(records.extraCrystalItems[2].amount, 2.0);
-    EXPECT_TRUE(home->findChild<QLabel*>("counterSummary")->text().contains("Crystals: 12.5"));
+    EXPECT_EQ(home->dashboard().cards()[2]->valueLabel()->text(), "12.5");
     ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
     EXPECT_EQ(daemonStarts()[0].at(0).toString(), "127.0.0.1");
     EXPECT_EQ(daemonStarts()[0].at(1).toString(), "9000");
@@ -130,7 +132,7 @@ TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
     ASSERT_NE(home, nullptr);
     // The counters were written, the amounts and the redraw were not.
     EXPECT_EQ(client.app().records().accountCounters[0].valueText, "many");
-    EXPECT_FALSE(home->findChild<QLabel*>("counterSummary")->text().contains("many"));
+    EXPECT_NE(home->dashboard().cards()[0]->valueLabel()->text(), "many");
     // The endpoint came before: without "serverIP" the daemon gets the address "null".
     ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
     EXPECT_EQ(daemonStarts()[0].at(0).toString(), "null");

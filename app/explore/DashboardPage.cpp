@@ -1,0 +1,59 @@
+#include "DashboardPage.h"
+
+#include "mining/AccountRecords.h"
+#include "mining/DashboardPanels.h"
+#include "ui/PageParts.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QScrollArea>
+
+DashboardPage::DashboardPage(const AccountRecords& records, std::function<void(int)> onCardTap,
+                             std::function<void(int)> onExtraTap, QWidget* parent)
+    : QWidget(parent), m_records(records)
+{
+    setObjectName(QStringLiteral("dashboardPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(PageParts::scrollingPage(QStringLiteral("Dashboard"), this, column));
+    QWidget* content = column->parentWidget();
+
+    m_body = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_body->setSpacing(16);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(16);
+    for (int i = 0; i < records.accountCounters.size(); ++i) {
+        auto* card = new CounterCardView(content);
+        card->setObjectName(QStringLiteral("counterCard%1").arg(i));
+        connect(card, &CounterCardView::clicked, this, [onCardTap, i] { onCardTap(i); });
+        grid->addWidget(card, i / 2, i % 2);
+        m_cards.append(card);
+    }
+    m_body->addLayout(grid, 5);
+    m_panel = new ExtraCrystalsPanel(std::move(onExtraTap), content);
+    m_body->addWidget(m_panel, 3, Qt::AlignTop);
+    column->addLayout(m_body);
+    column->addStretch(1);
+    refresh();
+}
+
+void DashboardPage::setWide(bool wide)
+{
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_body->setStretch(0, wide ? 5 : 0);
+    m_body->setStretch(1, wide ? 3 : 0);
+}
+
+void DashboardPage::refresh()
+{
+    for (int i = 0; i < m_cards.size(); ++i)
+        m_cards[i]->display(m_records.accountCounters[i]);
+    const bool anything = ExtraCrystalsPanel::total(m_records.extraCrystalItems) > 0;
+    if (anything)
+        m_panel->display(m_records.extraCrystalItems);
+    m_panel->setVisible(anything);
+}

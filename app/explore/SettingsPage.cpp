@@ -1,0 +1,70 @@
+#include "SettingsPage.h"
+
+#include "ui/PageParts.h"
+
+#include "ui/ToggleSwitch.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    return line;
+}
+} // namespace
+
+SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settingsPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(PageParts::scrollingPage(QStringLiteral("Settings"), this, column));
+    QWidget* content = column->parentWidget();
+    QVBoxLayout* rows = nullptr;
+    column->addWidget(PageParts::card(QString(), content, rows));
+
+    auto* launch = new QHBoxLayout;
+    auto* launchText = new QLabel(QStringLiteral("Launch at startup"), content);
+    launch->addWidget(launchText, 1);
+    m_switch = new ToggleSwitch(content);
+    m_switch->setObjectName(QStringLiteral("launchAtStartup"));
+    m_switch->setAccessibleName(QStringLiteral("Launch at startup"));
+    launchText->setBuddy(m_switch);
+    connect(m_switch, &ToggleSwitch::clicked, this, &SettingsPage::launchAtStartupToggled);
+    launch->addWidget(m_switch);
+    rows->addLayout(launch);
+    rows->addWidget(divider(content));
+
+    auto* version = new QHBoxLayout;
+    auto* versionText = new QLabel(QStringLiteral("Version: ") + appVersion, content);
+    versionText->setObjectName(QStringLiteral("versionText"));
+    version->addWidget(versionText, 1);
+    QPushButton* check = PageParts::button(QStringLiteral("Check Update"), "checkUpdateButton", content);
+    connect(check, &QPushButton::clicked, this, &SettingsPage::checkUpdateClicked);
+    version->addWidget(check);
+    rows->addLayout(version);
+    rows->addWidget(divider(content));
+
+    auto* signOut = new QHBoxLayout;
+    signOut->addStretch(1);
+    QPushButton* button = PageParts::button(QStringLiteral("Sign Out"), "signOutButton", content, "danger");
+    connect(button, &QPushButton::clicked, this, &SettingsPage::signOutClicked);
+    signOut->addWidget(button);
+    rows->addLayout(signOut);
+    column->addStretch(1);
+}
+
+void SettingsPage::setLaunchAtStartup(bool on)
+{
+    m_switch->setChecked(on);
+}
+
+bool SettingsPage::launchAtStartup() const
+{
+    return m_switch->isChecked();
+}
