@@ -177,6 +177,9 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     QVBoxLayout* newRun = nullptr;
     column->addWidget(card(QStringLiteral("Explore new planets"), content, newRun));
     newRun->addWidget(wrappedText(QLatin1String(intro), content));
+    auto* temporaryCaption = new QLabel(QStringLiteral("Temporary directory"), content);
+    temporaryCaption->setProperty("role", QStringLiteral("caption"));
+    newRun->addWidget(temporaryCaption);
     auto* temporaryRow = new QHBoxLayout;
     m_temporary = new QLineEdit(content);
     m_temporary->setObjectName(QStringLiteral("temporaryPath"));
@@ -184,6 +187,7 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     m_temporary->setAccessibleName(QStringLiteral("Temporary directory"));
     m_temporary->setMinimumHeight(sideButton.height());
     connect(m_temporary, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setTemporaryPath(text); });
+    temporaryCaption->setBuddy(m_temporary);
     temporaryRow->addWidget(m_temporary, 1);
     QPushButton* browse = button(QStringLiteral("Browse..."), "browseButton", content);
     browse->setFixedSize(sideButton);
