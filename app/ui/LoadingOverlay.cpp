@@ -102,6 +102,7 @@ void LoadingOverlay::showBusy()
     mask->show();
     mask->raise();
     mask->setFocus();
+    emit busyShown();
 }
 
 void LoadingOverlay::hideBusy()

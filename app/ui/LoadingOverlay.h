@@ -27,6 +27,7 @@ public:
 
 signals:
     void noticeShown(const QString& text);
+    void busyShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -33,6 +33,8 @@ ClientApp& ClientHarness::start(ClientConfig config)
                           *m_windowManager, m_window.get());
     layout->addWidget(m_app);
     m_notices.clear();
+    m_busyShows = 0;
+    QObject::connect(&m_app->overlay(), &LoadingOverlay::busyShown, m_app, [this] { ++m_busyShows; });
     QObject::connect(&m_app->overlay(), &LoadingOverlay::noticeShown, m_app,
                      [this](const QString& text) { m_notices.append(text); });
     m_window->show();

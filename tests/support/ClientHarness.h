@@ -26,6 +26,8 @@ public:
     PlatformLog& log() { return m_log; }
     // Every notice shown since the last start, in order.
     const QStringList& notices() const { return m_notices; }
+    // How often the busy overlay came up since the last start.
+    int busyShows() const { return m_busyShows; }
     QString appSupportFolder() const { return m_dir.filePath(QStringLiteral("data/Orvane")); }
     // The user's Downloads folder; it exists from the start.
     QString downloadsFolder() const { return m_dir.filePath(QStringLiteral("data/Downloads")); }
@@ -37,6 +39,7 @@ private:
     QUrl m_serviceUrl;
     PlatformLog m_log;
     QStringList m_notices;
+    int m_busyShows = 0;
     std::unique_ptr<QWidget> m_window;
     WindowManager* m_windowManager = nullptr;
     ClientApp* m_app = nullptr;

@@ -14,6 +14,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // What the running client's event loop would do: objects released with deleteLater()
+        // from the test's own level go too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
     return true;

@@ -8,6 +8,7 @@
 //   ORVANE_SIM_PLOT_MS     duration of a plotting run (default 4000)
 //   ORVANE_SIM_EXIT_CODE   exit code of a plotting run (default 0; non-zero writes no planet)
 //   ORVANE_SIM_GARBAGE     "1": mix undecodable bytes and junk lines into the output
+//   ORVANE_SIM_ID_DELAY_MS how long a plotting run waits before it names its planet (default 0)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,7 @@ int plot(const std::string& destination)
     std::snprintf(id, sizeof id, "%08x%08x", unsigned(random()), unsigned(random()));
 
     emit("Starting plotting run\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env("ORVANE_SIM_ID_DELAY_MS", "0").c_str())));
     // The identifier line arrives in two writes, as a pipe may deliver it.
     emit("ID: ");
     emit(std::string(id) + "\r\n");
