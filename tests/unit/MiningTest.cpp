@@ -95,8 +95,10 @@ TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
     EXPECT_EQ(starts().size(), 1);
 
     supervisor.applyServerEndpoint("10.0.0.5", "9001");
-    ASSERT_TRUE(waitUntil([&] { return starts().size() == 2 && running(); }));
-    EXPECT_NE(supervisor.daemonProcess()->processId(), firstPid);
+    // The new run's handle replaces the old one once the new process has started.
+    ASSERT_TRUE(waitUntil([&] {
+        return starts().size() == 2 && running() && supervisor.daemonProcess()->processId() != firstPid;
+    }));
     EXPECT_TRUE(waitUntil([&] { return ::kill(pid_t(firstPid), 0) != 0; })); // the old one is gone
     EXPECT_EQ(supervisor.serverPort(), "9001");
 }
