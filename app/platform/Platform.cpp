@@ -4,6 +4,7 @@
 #include "KeySealer.h"
 #include "LaunchAtStartup.h"
 #include "SystemCommands.h"
+#include "Tray.h"
 #include "UrlLauncher.h"
 #include "VolumeSource.h"
 

@@ -9,6 +9,7 @@ class FolderPicker;
 class KeySealer;
 class LaunchAtStartup;
 class SystemCommands;
+class Tray;
 class UrlLauncher;
 class VolumeSource;
 
@@ -23,6 +24,7 @@ struct Platform {
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<FolderPicker> folderPicker;
     std::unique_ptr<LaunchAtStartup> launchAtStartup;
+    std::unique_ptr<Tray> tray;
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -2,6 +2,7 @@
 #include "DesktopFacilities.h"
 #include "Platform.h"
 #include "SystemCommandsLinux.h"
+#include "SystemTray.h"
 #include "VolumeSourceLinux.h"
 #include "XdgAutostart.h"
 
@@ -24,5 +25,6 @@ Platform makeSystemPlatform()
     platform.urlLauncher = std::make_unique<DesktopUrlLauncher>();
     platform.folderPicker = std::make_unique<DialogFolderPicker>();
     platform.launchAtStartup = std::make_unique<XdgAutostart>();
+    platform.tray = std::make_unique<SystemTray>();
     return platform;
 }

@@ -1,5 +1,7 @@
 #include "SignInPage.h"
 
+#include "WindowBehaviour.h"
+
 #include "ClientApp.h"
 #include "NewsChecker.h"
 #include "PicturePanel.h"
@@ -101,6 +103,8 @@ void SignInPage::resizeEvent(QResizeEvent* event)
 void SignInPage::start()
 {
     m_app.appVersion() = m_app.platform().package.version;
+    if (m_app.platform().tray)
+        m_window = new WindowBehaviour(m_app, *m_app.platform().tray, this);
     m_news->startTimer();
     runStart();
 }

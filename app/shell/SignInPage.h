@@ -11,6 +11,7 @@ class PicturePanel;
 class QBoxLayout;
 class QScrollArea;
 class SignInForm;
+class WindowBehaviour;
 
 // The first page, at the bottom of the stack for the whole run: the sign-in form and picture,
 // manual and automatic sign-in, the Apply Now link, and the hourly news check.
@@ -27,6 +28,7 @@ public:
 
     SignInForm& form() const { return *m_form; }
     NewsChecker& news() const { return *m_news; }
+    WindowBehaviour* windowBehaviour() const { return m_window; }
     bool isNarrow() const { return m_narrow; }
 
     QCoro::Task<> signIn();
@@ -56,6 +58,7 @@ private:
     PicturePanel* m_picture;
     QBoxLayout* m_layout;
     NewsChecker* m_news;
+    WindowBehaviour* m_window = nullptr;
     bool m_narrow = false;
     bool m_started = false;
     std::optional<QString> m_inviteCode; // read once per run

@@ -108,5 +108,11 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
     platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);
     platform.launchAtStartup = std::make_unique<FakeLaunchAtStartup>(log);
+    platform.tray = std::make_unique<FakeTray>(log);
     return platform;
+}
+
+FakeTray* fakeTrayOf(Platform& platform)
+{
+    return static_cast<FakeTray*>(platform.tray.get());
 }

@@ -5,9 +5,11 @@
 #include "platform/Platform.h"
 #include "platform/SystemCommands.h"
 #include "platform/UrlLauncher.h"
+#include "platform/Tray.h"
 #include "platform/VolumeSource.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <deque>
@@ -21,8 +23,45 @@ struct PlatformLog {
     bool launchAtStartupEnabled = false;
     bool relaxDiskTimeoutFails = false;
     std::optional<VolumeList> volumes; // none: the real volumes of this machine
+    // The tray: whether the desktop has one, and what the client put in it.
+    bool trayAvailable = true;
+    bool trayShown = false;
+    QString trayToolTip;
+    QStringList trayMenu; // "key:label", a separator as ":"
 };
+
+// The tray of a test platform, driven by the test: it emits what a user's clicks would.
+class FakeTray;
+FakeTray* fakeTrayOf(Platform& platform);
 
 // The real facilities where they run here (files, sealing, volumes), fakes for the browser,
 // the folder picker, system-wide commands and the start-at-log-on entry.
 Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log);
+
+class FakeTray final : public Tray {
+public:
+    explicit FakeTray(PlatformLog& log) : m_log(log) {}
+    void setIcon(const QString& path) override { iconPath = path; }
+    void setMenu(const QList<MenuEntry>& entries) override
+    {
+        m_log.trayMenu.clear();
+        for (const MenuEntry& entry : entries)
+            m_log.trayMenu.append(entry.key + QLatin1Char(':') + entry.label);
+    }
+    void setToolTip(const QString& text) override { m_log.trayToolTip = text; }
+    void show() override { m_log.trayShown = true; }
+    void remove() override { m_log.trayShown = false; }
+    bool isAvailable() const override { return m_log.trayAvailable; }
+
+    void pressLeftButton() { emit leftButtonPressed(); }
+    void choose(const QString& key) { emit menuItemClicked(key); }
+    void appear()
+    {
+        m_log.trayAvailable = true;
+        emit becameAvailable();
+    }
+    QString iconPath;
+
+private:
+    PlatformLog& m_log;
+};

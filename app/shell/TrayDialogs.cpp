@@ -1,0 +1,60 @@
+#include "TrayDialogs.h"
+
+#include "ui/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MessageDialog::MessageDialog(const QString& icon, const QString& title, const QString& picturePath,
+                             const QStringList& paragraphs, const QStringList& buttons, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("messageDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    auto* head = new QHBoxLayout;
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setPixmap(Icons::pixmap(icon, Qt::white, 24, devicePixelRatioF()));
+    head->addWidget(iconLabel, 0, Qt::AlignTop);
+    head->addSpacing(10);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    head->addWidget(heading, 1);
+    layout->addLayout(head);
+    if (!picturePath.isEmpty()) {
+        auto* picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("dialogPicture"));
+        const QPixmap image(picturePath);
+        picture->setPixmap(image.width() > 360 ? image.scaledToWidth(360, Qt::SmoothTransformation) : image);
+        picture->setAlignment(Qt::AlignCenter);
+        layout->addWidget(picture);
+    }
+    for (const QString& text : paragraphs) {
+        auto* paragraph = new QLabel(text, this);
+        paragraph->setObjectName(QStringLiteral("dialogText"));
+        paragraph->setWordWrap(true);
+        paragraph->setAlignment(picturePath.isEmpty() ? Qt::AlignLeft : Qt::AlignCenter);
+        layout->addWidget(paragraph);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(buttons[i], this);
+        button->setObjectName(QStringLiteral("dialogButton%1").arg(i));
+        button->setDefault(i == buttons.size() - 1);
+        connect(button, &QPushButton::clicked, this, [this, i] { emit buttonClicked(i); });
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    setMinimumWidth(420);
+}

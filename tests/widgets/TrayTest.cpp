@@ -1,0 +1,122 @@
+#include "explore/HomeScreen.h"
+#include "shell/SignInPage.h"
+#include "shell/TrayDialogs.h"
+#include "shell/WindowBehaviour.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+#include "ui/LoadingOverlay.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TrayTest : ::testing::Test {
+    DevService service{DevService::basicScenario()};
+    ClientHarness client{service.url()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isRunning());
+        client.start();
+    }
+    WindowBehaviour& behaviour() { return *client.app().signInPage().windowBehaviour(); }
+    FakeTray& tray() { return *fakeTrayOf(client.app().platform()); }
+    void closeWindow() { client.window().close(); }
+    void clickDialogButton(MessageDialog* dialog, int index)
+    {
+        dialog->findChild<QPushButton*>(QStringLiteral("dialogButton%1").arg(index))->click();
+    }
+};
+
+TEST_F(TrayTest, TheIconIsSetUpAndTheFirstCloseExplainsBeforeHiding)
+{
+    EXPECT_TRUE(client.log().trayShown);
+    EXPECT_EQ(client.log().trayToolTip, "Orvane");
+    EXPECT_EQ(client.log().trayMenu, (QStringList{"show:Show Window", ":", "exit:Exit"}));
+    EXPECT_TRUE(tray().iconPath.endsWith("data/tessel_assets/images/tray_icon.ico"));
+
+    closeWindow();
+    closeWindow(); // a second close while the explanation is up adds nothing
+    ASSERT_NE(behaviour().minimizeDialog(), nullptr);
+    EXPECT_EQ(client.app().findChildren<MessageDialog*>().size() + client.window().findChildren<MessageDialog*>().size(), 1);
+    EXPECT_EQ(behaviour().minimizeDialog()->findChild<QLabel*>("dialogTitle")->text(),
+              "This app will be minimized to the system tray.");
+    EXPECT_TRUE(client.window().isVisible());
+    clickDialogButton(behaviour().minimizeDialog(), 1); // OK
+    EXPECT_FALSE(client.window().isVisible());
+    EXPECT_TRUE(client.log().trayShown);
+    EXPECT_FALSE(behaviour().closeDialogShowing());
+
+    // The icon brings the window back; the next close explains again.
+    tray().pressLeftButton();
+    EXPECT_TRUE(client.window().isVisible());
+    closeWindow();
+    ASSERT_TRUE(behaviour().closeDialogShowing());
+    clickDialogButton(behaviour().minimizeDialog(), 0); // Never Show Again
+    EXPECT_FALSE(client.window().isVisible());
+    EXPECT_EQ(client.app().openPreferences().getFlag("showMinimized"), true);
+
+    // From then on, also in a new process, the close hides at once.
+    client.start();
+    ASSERT_TRUE(client.window().isVisible());
+    closeWindow();
+    EXPECT_FALSE(client.window().isVisible());
+    EXPECT_FALSE(behaviour().closeDialogShowing());
+    tray().choose(WindowBehaviour::showKey);
+    EXPECT_TRUE(client.window().isVisible());
+}
+
+TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
+{
+    tray().choose(WindowBehaviour::exitKey);
+    EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
+    EXPECT_FALSE(client.log().trayShown); // removed before the daemons are ended
+
+    client.app().openPreferences().setText("username", DevService::demoName());
+    client.app().openPreferences().setText("apikey", DevService::demoKey());
+    client.start();
+    auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->startFinished(); }));
+    client.window().hide();
+    tray().choose(WindowBehaviour::exitKey);
+    tray().choose(WindowBehaviour::exitKey);
+    EXPECT_TRUE(client.window().isVisible());
+    ASSERT_NE(behaviour().exitDialog(), nullptr);
+    EXPECT_TRUE(behaviour().exitDialog()->isVisible());
+    EXPECT_EQ(client.window().findChildren<MessageDialog*>().size(), 1);
+    QStringList texts;
+    for (QLabel* label : behaviour().exitDialog()->findChildren<QLabel*>("dialogText"))
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"You won't get any crystals while the planets are offline.",
+                                  "All the tasks will be terminated."}));
+    EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
+
+    clickDialogButton(behaviour().exitDialog(), 0); // Cancel
+    EXPECT_FALSE(behaviour().exitDialogShowing());
+    EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
+    tray().choose(WindowBehaviour::exitKey);
+    clickDialogButton(behaviour().exitDialog(), 1); // OK
+    EXPECT_EQ(client.log().endAllDaemonsRuns, 2);
+}
+
+TEST_F(TrayTest, WithoutATrayTheCloseMinimizesAndTheIconComesWithTheTray)
+{
+    client.log().trayAvailable = false;
+    client.log().trayShown = false;
+    client.start();
+    client.app().openPreferences().setFlag("showMinimized", true);
+    EXPECT_FALSE(client.log().trayShown);
+    closeWindow();
+    EXPECT_TRUE(client.window().isMinimized());
+    tray().appear();
+    EXPECT_TRUE(client.log().trayShown);
+    client.window().showNormal();
+    closeWindow();
+    EXPECT_FALSE(client.window().isVisible());
+}
+
+} // namespace
