@@ -1,4 +1,6 @@
 // The real `orvane`, started the way users start it.
+#include "BuildConfig.h"
+#include "support/DevService.h"
 #include "support/ProgramRunner.h"
 #include "support/TestHelpers.h"
 
@@ -7,6 +9,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +117,83 @@ TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
     auto exit = startProgram(user, {QStringLiteral("--exit")});
     exit->waitForFinished(3000);
     EXPECT_TRUE(ended(*client));
+}
+
+// The mining daemon's process id once the signed-in client has started it.
+qint64 miningDaemonPid(const QString& record)
+{
+    for (const QByteArray& line : readFile(record).split('\n')) {
+        const QJsonObject start = QJsonDocument::fromJson(line).object();
+        if (start.value("args").toArray().size() == 4)
+            return start.value("pid").toInteger();
+    }
+    return 0;
+}
+
+bool processGone(qint64 pid)
+{
+    // A zombie still answers kill(0): ask the process table for its state.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.contains(") Z ");
+}
+
+TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
+{
+    VirtualDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "needs Xvfb";
+    // The service the program is built for, on loopback.
+    const QUrl builtIn(QStringLiteral(ORVANE_SERVICE_URL_TEXT));
+    if (builtIn.host() != QLatin1String("127.0.0.1"))
+        GTEST_SKIP() << "the program is built for a remote service";
+    DevService service(DevService::basicScenario(), DevService::Scheme::Http, builtIn.port());
+    ASSERT_TRUE(service.isRunning());
+
+    QProcess trayer;
+    QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
+    displayEnv.insert("DISPLAY", display.name());
+    trayer.setProcessEnvironment(displayEnv);
+    if (!QStandardPaths::findExecutable("trayer").isEmpty())
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    QProcess writer;
+    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
+                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                  DevService::demoName(), DevService::demoKey()});
+    ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "client killed" : "client ended with --exit");
+        QFile::remove(record);
+        auto client = startProgram(user);
+        qint64 daemon = 0;
+        ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, std::chrono::seconds(20)))
+            << client->readAllStandardError().toStdString();
+        ASSERT_FALSE(processGone(daemon));
+        if (trayer.state() == QProcess::Running && !killed) {
+            // The icon sits in the tray program's panel.
+            QString tree;
+            EXPECT_TRUE(waitUntil([&] {
+                tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
+                const qsizetype panel = tree.indexOf("\"panel\"");
+                return panel >= 0 && tree.indexOf("(\"orvane\" \"orvane\")", panel) > panel;
+            })) << tree.toStdString();
+        }
+        if (killed) {
+            ::kill(pid_t(client->processId()), SIGKILL);
+        } else {
+            auto exit = startProgram(user, {QStringLiteral("--exit")});
+            exit->waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended(*client));
+        EXPECT_TRUE(waitUntil([&] { return processGone(daemon); }));
+    }
+    trayer.kill();
+    trayer.waitForFinished(2000);
 }
 
 } // namespace

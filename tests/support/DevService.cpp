@@ -12,13 +12,15 @@
 #include <QSslCertificate>
 #include <QThread>
 
-DevService::DevService(const QJsonObject& scenario, Scheme scheme)
+DevService::DevService(const QJsonObject& scenario, Scheme scheme, int port)
 {
     setScenario(scenario);
     QStringList arguments = {QStringLiteral(ORVANE_SOURCE_DIR "/tools/devservice/devservice.py"),
                              QStringLiteral("--quiet"), QStringLiteral("--scenario"),
                              m_dir.filePath("scenario.json"), QStringLiteral("--record"),
                              m_dir.filePath("requests.jsonl")};
+    if (port != 0)
+        arguments << QStringLiteral("--port") << QString::number(port);
     if (scheme == Scheme::Https) {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),

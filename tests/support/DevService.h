@@ -14,7 +14,8 @@ class DevService {
 public:
     enum class Scheme { Http, Https };
 
-    explicit DevService(const QJsonObject& scenario, Scheme scheme = Scheme::Http);
+    // `port` 0 lets the system choose one.
+    explicit DevService(const QJsonObject& scenario, Scheme scheme = Scheme::Http, int port = 0);
     ~DevService();
 
     bool isRunning() const { return m_url.isValid(); }

@@ -40,6 +40,7 @@ QProcessEnvironment IsolatedUser::environment() const
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), m_display);
     }
+    env.insert(m_extra);
     return env;
 }
 

@@ -15,10 +15,12 @@ public:
     QString runtimeFolder() const;
     QString appSupportFolder() const;
     void setDisplay(const QString& display) { m_display = display; }
+    void setVariable(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 private:
     QTemporaryDir m_dir;
     QString m_display;
+    QProcessEnvironment m_extra;
 };
 
 // Starts the staged `orvane` for that user.
