@@ -41,4 +41,11 @@ done
 icotool -c -b 32 -o "$out/tray_icon.ico" \
     "$tmp/tray_16.png" "$tmp/tray_32.png" "$tmp/tray_48.png" -r "$tmp/tray_256.png"
 
+# Program icon (the host's resource), the same sizes from the logo.
+for s in 16 32 48 256; do
+    rsvg-convert -w "$s" -h "$s" "$src/logo.svg" -o "$tmp/logo_$s.png"
+done
+icotool -c -b 32 -o "$src/../../host/resources/orvane.ico" \
+    "$tmp/logo_16.png" "$tmp/logo_32.png" "$tmp/logo_48.png" -r "$tmp/logo_256.png"
+
 ls -l "$out"

@@ -1,0 +1,111 @@
+// The Windows facilities against the real Win32 API (under Wine here).
+#include "win/DataProtection.h"
+#include "win/KnownFolders.h"
+#include "win/Processes.h"
+#include "win/RunKey.h"
+#include "win/VersionBlock.h"
+#include "win/Volumes.h"
+#include "win/WinText.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataProtection, SealsForTheUserAndRejectsADamagedBlob)
+{
+    const std::string key = "orv-key-7f3a \xc3\xa4";
+    const std::optional<std::string> sealed = win::protectForUser(key);
+    ASSERT_TRUE(sealed.has_value());
+    EXPECT_EQ(sealed->find(key), std::string::npos); // not in the clear
+    EXPECT_EQ(win::unprotectForUser(*sealed), key);
+    EXPECT_EQ(win::unprotectForUser("not a sealed blob"), std::nullopt);
+    EXPECT_EQ(win::unprotectForUser(std::string()), std::nullopt);
+}
+
+TEST(RunKey, WritesTheQuotedPathReadsItAndRemovesIt)
+{
+    const wchar_t* key = L"Software\\OrvaneTests\\Run";
+    const std::wstring program = L"C:\\Program Files\\Orvane\\orvane.exe";
+    ASSERT_TRUE(win::setRunValue(L"Orvane", program, key));
+    EXPECT_EQ(win::runValue(L"Orvane", key), L"\"" + program + L"\"");
+    EXPECT_TRUE(win::removeRunValue(L"Orvane", key));
+    EXPECT_EQ(win::runValue(L"Orvane", key), std::nullopt);
+    EXPECT_TRUE(win::removeRunValue(L"Orvane", key)); // already gone: still fine
+}
+
+TEST(KnownFolders, RoamingAppDataFolderIsCreatedAndDownloadsIsKnown)
+{
+    const std::optional<std::wstring> folder = win::appSupportFolder(L"OrvaneTest");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_TRUE(folder->size() > 11 && folder->substr(folder->size() - 11) == L"\\OrvaneTest");
+    const DWORD attributes = GetFileAttributesW(folder->c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    RemoveDirectoryW(folder->c_str());
+    const std::optional<std::wstring> downloads = win::downloadsFolder();
+    ASSERT_TRUE(downloads.has_value());
+    EXPECT_FALSE(downloads->empty());
+}
+
+TEST(Volumes, DriveLettersWithTheirSizesLongestRootsFirst)
+{
+    const std::optional<std::vector<win::Volume>> volumes = win::listVolumes();
+    ASSERT_TRUE(volumes.has_value());
+    ASSERT_FALSE(volumes->empty());
+    bool sawC = false;
+    for (size_t i = 0; i < volumes->size(); ++i) {
+        const win::Volume& volume = (*volumes)[i];
+        ASSERT_EQ(volume.device.size(), 2u);
+        EXPECT_EQ(volume.device[1], L':');
+        EXPECT_LE(volume.freeBytes, volume.totalBytes);
+        if (i > 0)
+            EXPECT_GE((*volumes)[i - 1].root.size(), volume.root.size());
+        sawC = sawC || volume.root == L"C:";
+    }
+    EXPECT_TRUE(sawC);
+}
+
+TEST(CommandLine, ArgumentsAfterTheProgramPathInUtf8)
+{
+    EXPECT_EQ(win::collectArguments(L"orvane.exe --exit"), (std::vector<std::string>{"--exit"}));
+    EXPECT_EQ(win::collectArguments(L"\"C:\\Program Files\\orvane.exe\" plain \"a quoted phrase\" \xe4"),
+              (std::vector<std::string>{"plain", "a quoted phrase", "\xc3\xa4"}));
+    EXPECT_TRUE(win::collectArguments(L"orvane.exe").empty());
+    // A lone surrogate cannot become UTF-8: an empty text in its place, the others kept.
+    const wchar_t lone[] = {L'o', L' ', L'a', L' ', wchar_t(0xD800), L' ', L'b', 0};
+    EXPECT_EQ(win::collectArguments(lone), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(win::utf8FromWide(nullptr), "");
+    EXPECT_EQ(win::utf8FromWide(L""), "");
+}
+
+TEST(CommandLine, QuotedArgumentsReadBackUnchanged)
+{
+    for (const std::wstring& argument : {std::wstring(L"plain"), std::wstring(L"two words"), std::wstring(L"say \"hi\""),
+                                         std::wstring(L"C:\\dir with space\\"), std::wstring(L"")}) {
+        const std::wstring line = L"program.exe " + win::quoteArgument(argument);
+        const std::vector<std::string> back = win::collectArguments(line.c_str());
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], win::utf8FromWide(argument.c_str()));
+    }
+}
+
+TEST(VersionBlock, TheGeneratedResourceReadsBack)
+{
+    const std::optional<win::VersionStrings> strings = win::ownVersionBlock();
+    ASSERT_TRUE(strings.has_value());
+    EXPECT_EQ(strings->productVersion, L"1.0.5");
+    EXPECT_EQ(strings->productName, L"Orvane");
+    EXPECT_EQ(strings->internalName, L"orvane");
+    EXPECT_NE(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, 0), nullptr);
+}
+
+TEST(Processes, RunsASystemProgramAndWaitsForIt)
+{
+    EXPECT_TRUE(win::runAndWait(L"cmd.exe", {L"/c", L"exit 0"}));
+    EXPECT_FALSE(win::runAndWait(L"no-such-program-here.exe", {}));
+    EXPECT_TRUE(win::keepChildrenInJob());
+}
+
+} // namespace
