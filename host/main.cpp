@@ -9,17 +9,50 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "platform/win/WinText.h"
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr char appLibraryPath[] = "data/app.so";
 
 QStringList collectArguments()
 {
+#ifdef Q_OS_WIN
+    // From the wide command line itself: an argument that is not valid UTF-16 arrives empty.
+    QStringList arguments;
+    for (const std::string& argument : win::collectArguments(GetCommandLineW()))
+        arguments.append(QString::fromStdString(argument));
+    return arguments;
+#else
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst(); // the program path
     return arguments;
+#endif
 }
+
+#ifdef Q_OS_WIN
+// A GUI program has no console: use the one it was started from, or a new one under a debugger.
+void attachConsole()
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS) || !IsDebuggerPresent())
+        return;
+    if (!AllocConsole())
+        return;
+    FILE* ignored = nullptr;
+    freopen_s(&ignored, "CONOUT$", "w", stdout);
+    if (freopen_s(&ignored, "CONOUT$", "w", stderr) != 0)
+        _dup2(_fileno(stdout), 2);
+    std::ios::sync_with_stdio(true);
+}
+#endif
 
 int fail(const QString& message)
 {
@@ -31,6 +64,9 @@ int fail(const QString& message)
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    attachConsole();
+#endif
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
 

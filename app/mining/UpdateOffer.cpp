@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 bool isTrue(const nlohmann::json& answer, const char* member)
 {
@@ -124,6 +128,11 @@ QCoro::Task<bool> UpdateOffer::installUpdate()
         co_return false;
     auto process = std::make_unique<QProcess>();
     process->setProgram(QFileInfo(program).absoluteFilePath());
+#ifdef Q_OS_WIN
+    // The installer replaces the client: it must not end with the client's job.
+    process->setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_BREAKAWAY_FROM_JOB; });
+#endif
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(QIODevice::NotOpen);
