@@ -1,0 +1,81 @@
+// Renders every page of the home screen, and the first-run question, at the two window sizes
+// that matter (a normal and a narrow window) to PNG files, so anyone can look at the screens.
+// Run it under an X server (tools/render-screens.sh starts Xvfb for it).
+#include "explore/ExploreState.h"
+#include "explore/HomeScreen.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+#include "ui/LoadingOverlay.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+bool save(const QString& folder, const QString& name)
+{
+    QTest::qWait(150);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    std::printf("%s\n", qPrintable(path));
+    return shot.save(path);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Theme::apply(app);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+    QDir().mkpath(out);
+
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("data", QJsonObject{{"count", 12}, {"eventcount", 0}, {"crystal", 1534.5}, {"invitee", 3},
+                                        {"moreonline", 20}, {"morepeople", 5}, {"morespace", 10}, {"addspace", 0}});
+    DevService service(scenario);
+    if (!service.isRunning())
+        return 1;
+    QTemporaryDir volumes;
+    qputenv("ORVANE_SIM_PLOT_MS", "600000");
+    ClientHarness client(service.url());
+    VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30};
+    client.log().volumes = VolumeList{volume};
+    client.start();
+    client.app().openPreferences().setText("username", DevService::demoName());
+    client.app().openPreferences().setText("apikey", DevService::demoKey());
+
+    bool ok = true;
+    for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {
+        client.start();
+        client.window().setWindowTitle(QStringLiteral("Orvane"));
+        client.window().move(0, 0);
+        client.window().resize(size);
+        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        if (!home || !waitUntil([&] { return home->startFinished(); }))
+            return 1;
+        const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        // The first start on this volume asks to explore; the question is shown over the dashboard.
+        if (home->questionDialog())
+            ok &= save(out, QStringLiteral("start-question") + suffix);
+        if (home->questionDialog()) {
+            home->questionDialog()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            waitUntil([&] { return !home->explore().tasks().empty(); });
+        }
+        home->showPage(HomeScreen::Dashboard);
+        ok &= save(out, QStringLiteral("dashboard") + suffix);
+        home->showPage(HomeScreen::Explore);
+        ok &= save(out, QStringLiteral("explore") + suffix);
+        home->showPage(HomeScreen::Settings);
+        ok &= save(out, QStringLiteral("settings") + suffix);
+    }
+    client.stop();
+    return ok ? 0 : 1;
+}
