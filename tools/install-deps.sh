@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-utils trayer openssl procps python3
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  clang libclang-rt-14-dev
+  dpkg-dev lintian
 )
 
 need=()

@@ -108,7 +108,10 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
     if (!out.open(QIODevice::WriteOnly))
         return std::nullopt;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(*key);
+    if (out.write(*key) != key->size()) {
+        out.cancelWriting(); // a cut-off key would seal nothing that could be opened again
+        return std::nullopt;
+    }
     if (!out.commit())
         return std::nullopt;
     return key;

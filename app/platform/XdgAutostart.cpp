@@ -51,7 +51,11 @@ bool XdgAutostart::enable()
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                          "Icon=orvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                               .arg(m_appName, quotedExec(m_programPath));
-    file.write(entry.toUtf8());
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting(); // a short write is no device error: never commit a cut-off entry
+        return false;
+    }
     return file.commit();
 }
 

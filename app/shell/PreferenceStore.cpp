@@ -121,7 +121,14 @@ void PreferenceStore::persist()
     const QJsonValue apiKey = m_values.value(QLatin1String(PrefKey::apiKey));
     if (apiKey.isString() && !apiKey.toString().isEmpty())
         m_values.insert(QLatin1String(PrefKey::apiKey), sealedValue(m_sealer, apiKey.toString()));
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    // A short write (a full disk, a file size limit) is no error to the device: count the bytes,
+    // or a cut-off file would be renamed over the good one.
+    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        qWarning("preferences: the file cannot be written");
+        return;
+    }
     if (!file.commit())
         qWarning("preferences: the file cannot be written");
 }

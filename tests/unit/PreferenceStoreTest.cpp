@@ -1,3 +1,4 @@
+#include "explore/DirectoryConfig.h"
 #include "platform/AesGcmSealer.h"
 #include "shell/PreferenceStore.h"
 #include "support/TestHelpers.h"
@@ -9,7 +10,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -124,27 +127,73 @@ TEST_F(PreferenceStoreTest, AKeySealedForSomeoneElseOrDamagedReadsAsNone)
     EXPECT_FALSE(freshStore().getText(QStringLiteral("apikey")).has_value());
 }
 
-TEST_F(PreferenceStoreTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile)
+TEST_F(PreferenceStoreTest, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile)
 {
     const QString writer = qEnvironmentVariable("ORVANE_PREFWRITER");
     if (writer.isEmpty())
         GTEST_SKIP() << "ORVANE_PREFWRITER not set";
-    int checked = 0;
-    for (int round = 0; round < 25; ++round) {
-        QProcess process;
-        process.start(writer, {dir.path()});
-        ASSERT_TRUE(process.waitForStarted());
-        QThread::msleep(5 + QRandomGenerator::global()->bounded(40));
-        process.kill();
-        process.waitForFinished();
-        const QByteArray content = readFile(prefFile());
-        if (content.isEmpty())
-            continue; // killed before its first write (a slow start on a busy machine)
-        const QJsonObject values = QJsonDocument::fromJson(content).object();
-        ASSERT_TRUE(values.value("lastTempPath").toString().startsWith("round ")) << round;
-        ++checked;
+    const QString config = QDir(dir.path()).filePath("config.yaml");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString file;
+        std::function<bool(const QByteArray&)> whole;
+    } cases[] = {
+        {"preferences", {dir.path()}, prefFile(), [](const QByteArray& content) {
+             return QJsonDocument::fromJson(content).object().value("lastTempPath").toString().startsWith("round ");
+         }},
+        {"config.yaml", {"--config-loop", dir.path()}, config, [](const QByteArray& content) {
+             const std::optional<QStringList> list = DirectoryConfig::parse(content);
+             return list && list->size() == 2 && list->at(0).startsWith("round ") && list->at(1) == "/b";
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        int checked = 0;
+        for (int round = 0; round < 1000; ++round) {
+            QProcess process;
+            process.start(writer, test.arguments);
+            ASSERT_TRUE(process.waitForReadyRead(10000)); // "ready": its writes begin now
+            QThread::usleep(QRandomGenerator::global()->bounded(3000));
+            process.kill();
+            process.waitForFinished();
+            const QByteArray content = readFile(test.file);
+            if (content.isEmpty() && !QFile::exists(test.file))
+                continue; // killed before its first write ever finished
+            ASSERT_TRUE(test.whole(content)) << round << ": " << content.left(80).toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 990);
     }
-    EXPECT_GT(checked, 0);
+}
+
+TEST_F(PreferenceStoreTest, AWriteThatDoesNotFitKeepsTheOldFile)
+{
+    const QString writer = qEnvironmentVariable("ORVANE_PREFWRITER");
+    if (writer.isEmpty())
+        GTEST_SKIP() << "ORVANE_PREFWRITER not set";
+    {
+        PreferenceStore store(dir.path(), sealer);
+        store.setText("lastTempPath", "/old");
+    }
+    const QString config = QDir(dir.path()).filePath("config.yaml");
+    ASSERT_TRUE(DirectoryConfig::save(config, {"/old"}));
+    const QByteArray oldPrefs = readFile(prefFile());
+    const QByteArray oldConfig = readFile(config);
+
+    QProcess process;
+    // 64 KiB is all a file may grow to: the large writes cannot fit.
+    process.setChildProcessModifier([] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(writer, {"--big-write", dir.path()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0); // neither large write was kept
+    EXPECT_EQ(readFile(prefFile()), oldPrefs);
+    EXPECT_EQ(readFile(config), oldConfig);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("config.yaml").size(), 1);
 }
 
 } // namespace

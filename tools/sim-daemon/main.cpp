@@ -9,6 +9,8 @@
 //   ORVANE_SIM_EXIT_CODE   exit code of a plotting run (default 0; non-zero writes no planet)
 //   ORVANE_SIM_GARBAGE     "1": mix undecodable bytes and junk lines into the output
 //   ORVANE_SIM_ID_DELAY_MS how long a plotting run waits before it names its planet (default 0)
+//   ORVANE_SIM_SPAM_LINES  for load tests: a plotting run prints this many numbered progress lines
+//   ORVANE_SIM_SPAM_RATE   ... at this many lines per second (0: as fast as it can), then ends
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +69,32 @@ void emit(const std::string& bytes)
     std::fflush(stdout);
 }
 
+// Numbered progress lines at a steady rate (or flat out), so a reader can count what it lost.
+int spam(long lines, long perSecond)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string batch;
+    for (long i = 0; i < lines; ++i) {
+        char line[64];
+        const int length = std::snprintf(line, sizeof line, "Progress update: 0.%09ld\r\n", i % 1000000000);
+        batch.append(line, size_t(length));
+        if (perSecond > 0) {
+            emit(batch);
+            batch.clear();
+            std::this_thread::sleep_until(start + std::chrono::microseconds((i + 1) * 1000000 / perSecond));
+        } else if (batch.size() > 4096) {
+            emit(batch);
+            batch.clear();
+        }
+    }
+    emit(batch);
+    return 0;
+}
+
 int plot(const std::string& destination)
 {
+    if (const long lines = std::atol(env("ORVANE_SIM_SPAM_LINES", "0").c_str()); lines > 0)
+        return spam(lines, std::atol(env("ORVANE_SIM_SPAM_RATE", "0").c_str()));
     const int totalMs = std::atoi(env("ORVANE_SIM_PLOT_MS", "4000").c_str());
     const int exitCode = std::atoi(env("ORVANE_SIM_EXIT_CODE", "0").c_str());
     const bool garbage = env("ORVANE_SIM_GARBAGE", "0") == "1";

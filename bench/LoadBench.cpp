@@ -1,0 +1,121 @@
+// Many plotting runs at once, read the way the client reads them (a QProcess per run, its
+// output through TaskOutputLines into an ExploreTask): lines lost, the reader's CPU, and how
+// late a 10 ms timer on the same thread fires.
+//   load_bench DAEMON   (the simulated daemon)
+#include "explore/ExploreTask.h"
+#include "explore/TaskOutputLines.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Run {
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<TaskOutputLines> lines;
+    ExploreTask task;
+    long progressLines = 0;
+};
+
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Phase {
+    const char* name;
+    int runs;
+    long linesEach;
+    long perSecond; // 0: as fast as the daemon can
+};
+
+bool runPhase(const QString& daemon, const Phase& phase)
+{
+    std::vector<std::unique_ptr<Run>> runs;
+    int ended = 0;
+    for (int i = 0; i < phase.runs; ++i) {
+        auto run = std::make_unique<Run>();
+        Run* self = run.get();
+        run->lines = std::make_unique<TaskOutputLines>([self](QStringView line) {
+            if (line.startsWith(u"Progress update: "))
+                ++self->progressLines;
+            self->task.applyOutputLine(line);
+        });
+        run->process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANE_SIM_SPAM_LINES"), QString::number(phase.linesEach));
+        env.insert(QStringLiteral("ORVANE_SIM_SPAM_RATE"), QString::number(phase.perSecond));
+        run->process->setProcessEnvironment(env);
+        run->process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(run->process.get(), &QProcess::readyReadStandardOutput, [self] {
+            self->lines->feed(self->process->readAllStandardOutput());
+        });
+        QObject::connect(run->process.get(), &QProcess::finished, [self, &ended] {
+            self->lines->feed(self->process->readAllStandardOutput());
+            self->lines->close();
+            ++ended;
+        });
+        runs.push_back(std::move(run));
+    }
+
+    std::vector<double> lateness;
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        lateness.push_back(std::max(0.0, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0));
+        sinceTick.restart();
+    });
+
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (auto& run : runs)
+        run->process->start(daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")});
+    sinceTick.start();
+    probe.start();
+    while (ended < phase.runs && wall.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    probe.stop();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+
+    long received = 0;
+    for (const auto& run : runs)
+        received += run->progressLines;
+    const long expected = long(phase.runs) * phase.linesEach;
+    std::sort(lateness.begin(), lateness.end());
+    const auto percentile = [&](double p) {
+        return lateness.empty() ? 0.0 : lateness[std::min(lateness.size() - 1, size_t(p * double(lateness.size())))];
+    };
+    std::printf("%-28s lines %ld of %ld (lost %ld)  client CPU %.1f %% of a core over %.1f s  "
+                "10 ms timer late p99 %.1f ms, max %.1f ms\n",
+                phase.name, received, expected, expected - received, 100.0 * cpu / seconds, seconds, percentile(0.99),
+                lateness.empty() ? 0.0 : lateness.back());
+    return received == expected;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: load_bench DAEMON\n");
+        return 2;
+    }
+    const QString daemon = QString::fromLocal8Bit(argv[1]);
+    bool complete = runPhase(daemon, {"32 runs x 100 lines/s", 32, 2000, 100});
+    complete = runPhase(daemon, {"8 runs flat out", 8, 2'000'000, 0}) && complete;
+    return complete ? 0 : 1;
+}
