@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QLabel>
 #include <QScrollArea>
 
 DashboardPage::DashboardPage(const AccountRecords& records, std::function<void(int)> onCardTap,
@@ -19,6 +20,10 @@ DashboardPage::DashboardPage(const AccountRecords& records, std::function<void(i
     outer->addWidget(PageParts::scrollingPage(QStringLiteral("Dashboard"), this, column));
     QWidget* content = column->parentWidget();
 
+    m_miningStatus = new QLabel(content);
+    m_miningStatus->setObjectName(QStringLiteral("miningStatus"));
+    m_miningStatus->setProperty("role", QStringLiteral("caption"));
+    column->addWidget(m_miningStatus);
     m_body = new QBoxLayout(QBoxLayout::LeftToRight);
     m_body->setSpacing(16);
     auto* grid = new QGridLayout;
@@ -46,6 +51,11 @@ void DashboardPage::setWide(bool wide)
     m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_body->setStretch(0, wide ? 5 : 0);
     m_body->setStretch(1, wide ? 3 : 0);
+}
+
+void DashboardPage::setMiningStatus(const QString& text)
+{
+    m_miningStatus->setText(text);
 }
 
 void DashboardPage::refresh()

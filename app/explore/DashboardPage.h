@@ -21,6 +21,7 @@ public:
                   std::function<void(int)> onExtraTap, QWidget* parent = nullptr);
     void refresh();
     void setWide(bool wide);
+    void setMiningStatus(const QString& text);
     bool isWide() const { return m_wide; }
     QList<CounterCardView*> cards() const { return m_cards; }
     ExtraCrystalsPanel* panel() const { return m_panel; }
@@ -30,5 +31,6 @@ private:
     QList<CounterCardView*> m_cards;
     ExtraCrystalsPanel* m_panel;
     QBoxLayout* m_body;
+    class QLabel* m_miningStatus;
     bool m_wide = true;
 };

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 using namespace PageParts;
 
@@ -105,6 +107,10 @@ public:
         m_bar->setFixedHeight(6);
         m_bar->setRange(0, 1000);
         middle->addWidget(m_bar);
+        m_eta = new QLabel(this);
+        m_eta->setObjectName(QStringLiteral("taskEta"));
+        m_eta->setProperty("role", QStringLiteral("caption"));
+        middle->addWidget(m_eta);
         layout->addLayout(middle, 1);
         m_remove = iconButton(QStringLiteral("close"), QString(), "removeTask", this);
         const quint64 run = task.run;
@@ -127,13 +133,17 @@ public:
             look = QStringLiteral("error");
         }
         m_bar->setValue(int(value * 1000 + 0.5));
+        // Time left only while the run goes on, once it has said enough to tell.
+        const QString eta = task.status.isEmpty() ? task.eta.text() : QString();
+        m_eta->setText(eta);
+        m_eta->setVisible(!eta.isEmpty());
         if (m_bar->property("state").toString() != look) {
             m_bar->setProperty("state", look);
             m_bar->style()->unpolish(m_bar);
             m_bar->style()->polish(m_bar);
         }
         const bool ok = task.status == QLatin1String(ExploreTask::ok);
-        if (m_ok != ok || m_remove->icon().isNull()) {
+        if (m_ok != ok || m_remove->accessibleName().isEmpty()) {
             m_ok = ok;
             m_remove->setIcon(Icons::icon(ok ? QStringLiteral("check") : QStringLiteral("close")));
             const QString name = ok ? QStringLiteral("Remove finished task") : QStringLiteral("Stop and remove task");
@@ -146,6 +156,7 @@ private:
     quint64 m_run;
     QLabel* m_title;
     QProgressBar* m_bar;
+    QLabel* m_eta;
     QPushButton* m_remove;
     bool m_ok = false;
 };
@@ -189,7 +200,7 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     connect(m_temporary, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setTemporaryPath(text); });
     temporaryCaption->setBuddy(m_temporary);
     temporaryRow->addWidget(m_temporary, 1);
-    QPushButton* browse = button(QStringLiteral("Browse..."), "browseButton", content);
+    QPushButton* browse = m_browse = button(QStringLiteral("Browse..."), "browseButton", content);
     browse->setFixedSize(sideButton);
     connect(browse, &QPushButton::clicked, this, &ExplorePage::browseClicked);
     temporaryRow->addWidget(browse);
@@ -210,7 +221,7 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
         m_state.selectDestination(m_destination->itemText(index));
     });
     destinationRow->addWidget(m_destination, 1);
-    QPushButton* add = button(QStringLiteral("Add..."), "addDestinationButton", content);
+    QPushButton* add = m_addDestination = button(QStringLiteral("Add..."), "addDestinationButton", content);
     add->setFixedSize(sideButton);
     connect(add, &QPushButton::clicked, this, [this] { m_state.addDestination(); });
     destinationRow->addWidget(add);
@@ -219,11 +230,11 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     newRun->addWidget(m_destinationError);
 
     auto* actions = new QHBoxLayout;
-    QPushButton* start = button(QStringLiteral("Start New Task"), "startTaskButton", content);
+    QPushButton* start = m_start = button(QStringLiteral("Start New Task"), "startTaskButton", content);
     connect(start, &QPushButton::clicked, this, [this] { m_state.startExploreTask(); });
     actions->addWidget(start);
     actions->addStretch(1);
-    QPushButton* clean = button(QStringLiteral("Clean Temporary Files"), "cleanButton", content, "success");
+    QPushButton* clean = m_clean = button(QStringLiteral("Clean Temporary Files"), "cleanButton", content, "success");
     connect(clean, &QPushButton::clicked, this, [this] { m_state.cleanTemporaryFiles(); });
     actions->addWidget(clean);
     newRun->addLayout(actions);
@@ -251,7 +262,7 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     m_directoryRows->setSpacing(2);
     mine->addLayout(m_directoryRows);
     auto* addRow = new QHBoxLayout;
-    QPushButton* addDirectory = button(QStringLiteral("Add Directory"), "addDirectoryButton", content);
+    QPushButton* addDirectory = m_addDirectory = button(QStringLiteral("Add Directory"), "addDirectoryButton", content);
     connect(addDirectory, &QPushButton::clicked, this, [this] { m_state.addDirectory(); });
     addRow->addWidget(addDirectory);
     addRow->addStretch(1);
@@ -280,6 +291,22 @@ void ExplorePage::refresh()
 
     refreshTasks();
     refreshDirectories();
+    updateTabOrder();
+}
+
+void ExplorePage::updateTabOrder()
+{
+    // Rows are made after the buttons around them: put Tab back into reading order.
+    QList<QWidget*> chain{m_temporary, m_browse, m_destination, m_addDestination, m_start, m_clean};
+    for (QVBoxLayout* rows : {m_taskRows, m_directoryRows}) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (QWidget* row = rows->itemAt(i)->widget())
+                for (QPushButton* button : row->findChildren<QPushButton*>())
+                    chain.append(button);
+    }
+    chain.append(m_addDirectory);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void ExplorePage::refreshTasks()

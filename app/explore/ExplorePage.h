@@ -7,6 +7,7 @@ class ExploreState;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 // The Explore page: the two folders of a new run, the running tasks, and the planet directories.
@@ -26,9 +27,15 @@ signals:
 private:
     void refreshTasks();
     void refreshDirectories();
+    void updateTabOrder();
 
     ExploreState& m_state;
     QLineEdit* m_temporary;
+    QPushButton* m_browse;
+    QPushButton* m_addDestination;
+    QPushButton* m_start;
+    QPushButton* m_clean;
+    QPushButton* m_addDirectory;
     QLabel* m_temporaryError;
     QComboBox* m_destination;
     QLabel* m_destinationError;

@@ -27,7 +27,10 @@ QString autoFolderUnder(const QString& root)
 }
 } // namespace
 
-ExploreState::ExploreState(Context context, QObject* parent) : QObject(parent), m_context(std::move(context)) {}
+ExploreState::ExploreState(Context context, QObject* parent) : QObject(parent), m_context(std::move(context))
+{
+    m_clock.start();
+}
 
 ExploreState::~ExploreState()
 {
@@ -380,8 +383,12 @@ void ExploreState::onTaskOutputLine(quint64 run, QStringView line)
     ExploreTask* task = taskOf(run);
     if (!task)
         return;
-    if (task->applyOutputLine(line))
+    const bool progressLine = line.startsWith(u"Progress update: ");
+    if (task->applyOutputLine(line)) {
+        if (progressLine)
+            task->eta.update(task->progress, m_clock.elapsed());
         redrawIfShown();
+    }
 }
 
 void ExploreState::onTaskEnded(quint64 run, int exitCode)
@@ -394,12 +401,14 @@ void ExploreState::onTaskEnded(quint64 run, int exitCode)
     ExploreTask* task = taskOf(run);
     if (task) {
         task->process = nullptr;
+        const QString label = task->label;
         if (exitCode == 0) {
             task->status = QString::fromLatin1(ExploreTask::ok);
             emit exploreAgainRequested();
         } else {
             task->status = QString::fromLatin1(ExploreTask::error);
         }
+        emit taskEnded(label, exitCode == 0);
     }
     redrawIfShown();
 }

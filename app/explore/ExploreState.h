@@ -3,6 +3,7 @@
 #include "ExploreTask.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -78,6 +79,8 @@ public:
 signals:
     // A run ended with exit code 0: offer the next one.
     void exploreAgainRequested();
+    // A run the list still holds has ended: its planet's name (may be empty) and whether it made it.
+    void taskEnded(const QString& label, bool ok);
 
 private:
     void redrawIfShown();
@@ -100,4 +103,5 @@ private:
     std::vector<ExploreTask> m_tasks;
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
     quint64 m_nextRun = 1;
+    QElapsedTimer m_clock; // times the progress updates
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TaskEta.h"
+
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -16,6 +18,7 @@ struct ExploreTask {
     double progress = 0; // 0..1
     QString destination; // where the planet goes, for the open button
     QPointer<QProcess> process;
+    TaskEta eta;         // rate and time left, from the progress updates over time
 
     // Takes in one line of the daemon's output: "ID: " names the planet, "Progress update: "
     // moves the bar (kept within 0..1; a malformed number changes nothing). True on a change.

@@ -11,6 +11,7 @@
 #include "mining/UpdateOffer.h"
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
+#include "platform/Tray.h"
 #include "platform/VolumeSource.h"
 #include "platform/WindowManager.h"
 #include "shell/ClientApp.h"
@@ -70,6 +71,13 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                                  this);
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
+    connect(m_explore, &ExploreState::taskEnded, this, &HomeScreen::notifyWhileHidden);
+    if (Tray* tray = platform.tray.get()) {
+        connect(tray, &Tray::messageClicked, this, [this] {
+            m_app.windowManager().reveal();
+            showPage(Explore);
+        });
+    }
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +106,15 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     m_pages->addWidget(m_dashboard);
     m_pages->addWidget(m_explorePage);
     m_pages->addWidget(m_settings);
+    // The mining line follows the daemon at once, and its running time every minute.
+    auto showMiningStatus = [this] { m_dashboard->setMiningStatus(m_supervisor->miningStatusText()); };
+    connect(m_supervisor, &DaemonSupervisor::daemonStateChanged, this, showMiningStatus);
+    auto* minute = new QTimer(this);
+    minute->setInterval(std::chrono::minutes(1));
+    minute->setTimerType(Qt::VeryCoarseTimer);
+    connect(minute, &QTimer::timeout, this, showMiningStatus);
+    minute->start();
+    showMiningStatus();
     connect(m_menu, &SideMenu::pageChosen, this, [this](int page) { showPage(Page(page)); });
     connect(m_explorePage, &ExplorePage::browseClicked, this, [this] { browseTemporaryFolder(); });
     connect(m_settings, &SettingsPage::launchAtStartupToggled, this, &HomeScreen::setLaunchAtStartup);
@@ -248,6 +265,18 @@ void HomeScreen::openQuestion(const char* title, const char* text, std::function
     const QRect area = window()->geometry();
     dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     dialog->show();
+}
+
+void HomeScreen::notifyWhileHidden(const QString& label, bool ok)
+{
+    // With the window in sight the row itself tells; hidden in the tray, the tray does.
+    Tray* tray = m_app.platform().tray.get();
+    if (!tray || m_app.windowManager().isVisible())
+        return;
+    if (ok)
+        tray->showMessage(QStringLiteral("Planet finished"), label);
+    else
+        tray->showMessage(QStringLiteral("Exploring failed"), label.isEmpty() ? QStringLiteral("A task ended with an error.") : label);
 }
 
 void HomeScreen::askToStartExploring()

@@ -59,6 +59,7 @@ private:
     void closeUpdateDialog();
     void askToStartExploring();
     void askToExploreAgain();
+    void notifyWhileHidden(const QString& label, bool ok);
     void openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk);
 
     ClientApp& m_app;

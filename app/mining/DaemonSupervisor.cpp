@@ -44,6 +44,7 @@ void DaemonSupervisor::startMiningDaemon()
     connect(process, &QProcess::readyReadStandardError, process, [process] { process->readAllStandardError(); });
     connect(process, &QProcess::started, this, [this, process] {
         m_daemon = process;
+        m_runningSince.start();
         emit daemonStateChanged();
     });
     auto ended = [this, process] {
@@ -58,6 +59,31 @@ void DaemonSupervisor::startMiningDaemon()
         if (error == QProcess::FailedToStart)
             ended(); // no daemon: nothing retried until the endpoint changes
     });
+}
+
+DaemonSupervisor::MiningState DaemonSupervisor::miningState() const
+{
+    if (m_serverIp.isEmpty() && m_serverPort.isEmpty())
+        return MiningState::Waiting;
+    return m_daemon ? MiningState::Running : MiningState::Ended;
+}
+
+QString DaemonSupervisor::miningStatusText() const
+{
+    switch (miningState()) {
+    case MiningState::Waiting:
+        return QStringLiteral("Mining: waiting for the service to name a server");
+    case MiningState::Ended:
+        return QStringLiteral("Mining: the daemon has ended");
+    case MiningState::Running:
+        break;
+    }
+    const qint64 minutes = m_runningSince.elapsed() / 60'000;
+    if (minutes < 1)
+        return QStringLiteral("Mining: running, started less than a minute ago");
+    if (minutes < 60)
+        return QStringLiteral("Mining: running for %1 min").arg(minutes);
+    return QStringLiteral("Mining: running for %1 h %2 min").arg(minutes / 60).arg(minutes % 60);
 }
 
 void DaemonSupervisor::stop()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -33,6 +34,11 @@ public:
 
     static QString encodedUserName(const QString& userName);
 
+    // Whether mining runs, for the dashboard: no endpoint named yet, a daemon running, or ended.
+    enum class MiningState { Waiting, Running, Ended };
+    MiningState miningState() const;
+    QString miningStatusText() const;
+
 signals:
     void daemonStateChanged();
 
@@ -43,4 +49,5 @@ private:
     QString m_serverIp;
     QString m_serverPort;
     QPointer<QProcess> m_daemon; // the current run's process, set once it exists
+    QElapsedTimer m_runningSince;
 };

@@ -13,6 +13,7 @@ SystemTray::SystemTray() : m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(s
         if (reason == QSystemTrayIcon::Trigger)
             emit leftButtonPressed();
     });
+    connect(m_icon.get(), &QSystemTrayIcon::messageClicked, this, &Tray::messageClicked);
     // Nothing tells us when a tray program starts: look now and then while there is none.
     m_watch = new QTimer(this);
     m_watch->setInterval(2000);
@@ -65,4 +66,9 @@ void SystemTray::remove()
 bool SystemTray::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTray::showMessage(const QString& title, const QString& text)
+{
+    m_icon->showMessage(title, text, QSystemTrayIcon::Information, 10'000);
 }

@@ -20,6 +20,7 @@ public:
     void setToolTip(const QString& text) override;
     void show() override;
     void remove() override;
+    void showMessage(const QString& title, const QString& text) override;
     bool isAvailable() const override;
 
 private:

@@ -23,12 +23,15 @@ public:
     // Shows the icon; until then (and after `remove`) nothing is in the tray.
     virtual void show() = 0;
     virtual void remove() = 0;
+    // A system notification from the icon; clicking it raises `messageClicked`.
+    virtual void showMessage(const QString& title, const QString& text) = 0;
     // Whether the desktop has a tray to show the icon in at all.
     virtual bool isAvailable() const = 0;
 
 signals:
     void leftButtonPressed();
     void menuItemClicked(const QString& key);
+    void messageClicked();
     // A tray has appeared on a desktop that had none.
     void becameAvailable();
 };

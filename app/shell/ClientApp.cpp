@@ -68,7 +68,7 @@ void ClientApp::exitClient()
         beforeExit();
     if (!m_platform.system->endAllDaemons())
         return;
-    QCoreApplication::exit(0);
+    endProcess();
 }
 
 void ClientApp::onSecondInstance(const QStringList& arguments)

@@ -6,6 +6,7 @@
 #include "mining/AccountRecords.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -59,6 +60,8 @@ public:
 
     // Called by exitClient before the daemons are ended (the tray removes its icon).
     std::function<void()> beforeExit;
+    // How exitClient ends the process; a test harness in the same process only records it.
+    std::function<void()> endProcess = [] { QCoreApplication::exit(0); };
 
 private:
     Platform m_platform;

@@ -52,6 +52,7 @@ SignInPage::SignInPage(ClientApp& app) : m_app(app)
     m_formArea = new QScrollArea(this);
     m_formArea->setObjectName(QString::fromLatin1("formArea"));
     m_formArea->setWidgetResizable(true);
+    m_formArea->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields; the area follows the focus
     m_formArea->setFrameShape(QFrame::NoFrame);
     m_formArea->setWidget(m_form);
     m_picture = new PicturePanel(app.platform().paths.assetPath(QString::fromLatin1("images/bg.webp")),

@@ -15,6 +15,8 @@ QScrollArea* scrollingPage(const QString& heading, QWidget* parent, QVBoxLayout*
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls; the page follows the focus by itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 24);

@@ -34,6 +34,8 @@ ClientApp& ClientHarness::start(ClientConfig config)
     layout->addWidget(m_app);
     m_notices.clear();
     m_busyShows = 0;
+    m_exitRequests = 0;
+    m_app->endProcess = [this] { ++m_exitRequests; };
     QObject::connect(&m_app->overlay(), &LoadingOverlay::busyShown, m_app, [this] { ++m_busyShows; });
     QObject::connect(&m_app->overlay(), &LoadingOverlay::noticeShown, m_app,
                      [this](const QString& text) { m_notices.append(text); });

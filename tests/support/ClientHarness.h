@@ -28,6 +28,8 @@ public:
     const QStringList& notices() const { return m_notices; }
     // How often the busy overlay came up since the last start.
     int busyShows() const { return m_busyShows; }
+    // How often the client asked to end its process (recorded, not done: the tests live here).
+    int exitRequests() const { return m_exitRequests; }
     QString appSupportFolder() const { return m_dir.filePath(QStringLiteral("data/Orvane")); }
     // The user's Downloads folder; it exists from the start.
     QString downloadsFolder() const { return m_dir.filePath(QStringLiteral("data/Downloads")); }
@@ -40,6 +42,7 @@ private:
     PlatformLog m_log;
     QStringList m_notices;
     int m_busyShows = 0;
+    int m_exitRequests = 0;
     std::unique_ptr<QWidget> m_window;
     WindowManager* m_windowManager = nullptr;
     ClientApp* m_app = nullptr;

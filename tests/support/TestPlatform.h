@@ -28,6 +28,7 @@ struct PlatformLog {
     bool trayShown = false;
     QString trayToolTip;
     QStringList trayMenu; // "key:label", a separator as ":"
+    QStringList trayMessages; // "title: text", in order
 };
 
 // The tray of a test platform, driven by the test: it emits what a user's clicks would.
@@ -52,6 +53,11 @@ public:
     void show() override { m_log.trayShown = true; }
     void remove() override { m_log.trayShown = false; }
     bool isAvailable() const override { return m_log.trayAvailable; }
+    void showMessage(const QString& title, const QString& text) override
+    {
+        m_log.trayMessages.append(title + QStringLiteral(": ") + text);
+    }
+    void clickMessage() { emit messageClicked(); }
 
     void pressLeftButton() { emit leftButtonPressed(); }
     void choose(const QString& key) { emit menuItemClicked(key); }

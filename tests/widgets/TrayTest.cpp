@@ -73,6 +73,7 @@ TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
 {
     tray().choose(WindowBehaviour::exitKey);
     EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
+    EXPECT_EQ(client.exitRequests(), 1);
     EXPECT_FALSE(client.log().trayShown); // removed before the daemons are ended
 
     client.app().openPreferences().setText("username", DevService::demoName());
@@ -99,8 +100,10 @@ TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
     EXPECT_FALSE(behaviour().exitDialogShowing());
     EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
     tray().choose(WindowBehaviour::exitKey);
+    EXPECT_EQ(client.exitRequests(), 0);
     clickDialogButton(behaviour().exitDialog(), 1); // OK
     EXPECT_EQ(client.log().endAllDaemonsRuns, 2);
+    EXPECT_EQ(client.exitRequests(), 1);
 }
 
 TEST_F(TrayTest, WithoutATrayTheCloseMinimizesAndTheIconComesWithTheTray)

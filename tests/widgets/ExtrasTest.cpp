@@ -1,0 +1,188 @@
+#include "explore/DashboardPage.h"
+#include "explore/ExploreDialogs.h"
+#include "explore/ExploreState.h"
+#include "explore/HomeScreen.h"
+#include "mining/DaemonSupervisor.h"
+#include "mining/StatusPoll.h"
+#include "shell/SignInForm.h"
+#include "shell/SignInPage.h"
+#include "support/ClientHarness.h"
+#include "support/DevService.h"
+#include "support/TestHelpers.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ExtrasTest : ::testing::Test {
+    QTemporaryDir volumes;
+    DevService service{DevService::basicScenario()};
+    ClientHarness client{service.url()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isRunning());
+        client.log().volumes = VolumeList{{volumes.path(), "/dev/big", 900ll << 30, 500ll << 30, 400ll << 30}};
+        client.start();
+        client.app().openPreferences().setText("username", DevService::demoName());
+        client.app().openPreferences().setText("apikey", DevService::demoKey());
+        client.app().openPreferences().setFlag("isFirst", false); // no first-run question
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE"})
+            qunsetenv(name);
+    }
+    HomeScreen* startSignedIn()
+    {
+        client.start();
+        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        if (home)
+            waitUntil([&] { return home->startFinished(); });
+        return home;
+    }
+    static QString accessibleName(QWidget* widget)
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+    // The focus chain from `first`, as far as it stays inside `scope`.
+    static QList<QWidget*> tabChain(QWidget* first, QWidget* scope, int limit = 40)
+    {
+        QList<QWidget*> chain{first};
+        for (QWidget* next = first->nextInFocusChain(); next != first && chain.size() < limit; next = next->nextInFocusChain())
+            if (scope->isAncestorOf(next) && next->focusPolicy() & Qt::TabFocus && next->isVisibleTo(scope))
+                chain.append(next);
+        return chain;
+    }
+};
+
+TEST_F(ExtrasTest, TheDashboardSaysWhetherTheDaemonMinesTheMomentItChanges)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("endpoints", QJsonArray{QJsonArray{"", ""}});
+    service.setScenario(scenario);
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    auto* status = home->findChild<QLabel*>("miningStatus");
+    EXPECT_EQ(status->text(), "Mining: waiting for the service to name a server");
+
+    service.setScenario(DevService::basicScenario());
+    runTask(home->statusPoll().runStatusPoll(false));
+    ASSERT_TRUE(waitUntil([&] { return home->supervisor().daemonProcess() != nullptr; }));
+    EXPECT_EQ(status->text(), "Mining: running, started less than a minute ago");
+    ::kill(pid_t(home->supervisor().daemonProcess()->processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return home->supervisor().daemonProcess() == nullptr; }));
+    EXPECT_EQ(status->text(), "Mining: the daemon has ended");
+}
+
+TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsExplore)
+{
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    const QString folder = QDir(volumes.path()).filePath("planets");
+    QDir().mkpath(folder);
+    home->explore().setTemporaryPath(folder);
+    home->explore().selectDestination(folder);
+    qputenv("ORVANE_SIM_PLOT_MS", "300");
+
+    runTask(home->explore().startExploreTask()); // window shown: the row tells, not the tray
+    ASSERT_TRUE(waitUntil([&] { return !home->explore().tasks().empty() && home->explore().tasks()[0].status == "ok"; }));
+    EXPECT_TRUE(client.log().trayMessages.isEmpty());
+    if (home->questionDialog())
+        home->questionDialog()->close();
+
+    client.window().hide();
+    runTask(home->explore().startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return home->explore().tasks().size() == 2 && home->explore().tasks()[1].status == "ok"; }));
+    ASSERT_EQ(client.log().trayMessages.size(), 1);
+    EXPECT_EQ(client.log().trayMessages[0], "Planet finished: " + home->explore().tasks()[1].label);
+    qputenv("ORVANE_SIM_EXIT_CODE", "3");
+    runTask(home->explore().startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return home->explore().tasks().size() == 3 && home->explore().tasks()[2].status == "error"; }));
+    ASSERT_EQ(client.log().trayMessages.size(), 2);
+    EXPECT_TRUE(client.log().trayMessages[1].startsWith("Exploring failed: "));
+
+    home->showPage(HomeScreen::Dashboard);
+    fakeTrayOf(client.app().platform())->clickMessage();
+    EXPECT_TRUE(client.window().isVisible());
+    EXPECT_EQ(home->shownPage(), HomeScreen::Explore);
+}
+
+TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
+{
+    // Sign-in: the two fields, then Sign In; Enter in a field signs in.
+    client.app().openPreferences().setText("apikey", QString());
+    client.start();
+    SignInForm& form = client.app().signInPage().form();
+    auto* name = form.findChild<QLineEdit*>("nameField");
+    const QList<QWidget*> signIn = tabChain(name, &form);
+    ASSERT_GE(signIn.size(), 3);
+    EXPECT_EQ(signIn[1], form.findChild<QLineEdit*>("apiKeyField"));
+    EXPECT_EQ(signIn[2], form.signInButton());
+    name->setText(DevService::demoName());
+    form.findChild<QLineEdit*>("apiKeyField")->setText(DevService::demoKey());
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeScreen*>(client.app().topPage()) != nullptr; }));
+    auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+    ASSERT_TRUE(waitUntil([&] { return home->startFinished(); }));
+
+    // Explore, with a task row and a directory row made after the buttons around them.
+    const QString folder = QDir(volumes.path()).filePath("planets");
+    QDir().mkpath(folder);
+    client.log().pickedFolders = {folder};
+    runTask(home->explore().addDirectory());
+    home->explore().setTemporaryPath(folder);
+    home->explore().selectDestination(folder);
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    runTask(home->explore().startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return home->explore().tasks().size() == 1; }));
+    home->showPage(HomeScreen::Explore);
+    QCoreApplication::processEvents();
+    QWidget* page = home->findChild<QWidget*>("explorePage");
+    QStringList order;
+    for (QWidget* widget : tabChain(home->findChild<QLineEdit*>("temporaryPath"), page))
+        order << widget->objectName();
+    EXPECT_EQ(order, (QStringList{"temporaryPath", "browseButton", "destination", "addDestinationButton", "startTaskButton",
+                                  "cleanButton", "openTaskFolder", "removeTask",
+                                  // the folder chosen automatically at the start, then the one added
+                                  "openDirectory", "removeDirectory", "openDirectory", "removeDirectory",
+                                  "addDirectoryButton"}));
+
+    // Every control a screen reader meets has a name, on every page and on the sign-in page.
+    QStringList unnamed;
+    for (QWidget* root : {static_cast<QWidget*>(home), static_cast<QWidget*>(&client.app().signInPage())}) {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || widget->focusPolicy() & Qt::TabFocus;
+            // Pop-up lists belong to their drop-down, which carries the name.
+            if (control && !widget->isHidden() && widget->window() == &client.window() &&
+                accessibleName(widget).trimmed().isEmpty())
+                unnamed << widget->objectName() + "(" + widget->metaObject()->className() + ")";
+        }
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+TEST_F(ExtrasTest, EscapeClosesTheQuestionsThatAClickOutsideWouldClose)
+{
+    client.app().openPreferences().setFlag("isFirst", true);
+    HomeScreen* home = startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->questionDialog() != nullptr; }));
+    QPointer<QuestionDialog> question = home->questionDialog();
+    QTest::keyClick(question, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); }));
+}
+
+} // namespace
