@@ -128,6 +128,10 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
 
 HomeScreen::~HomeScreen()
 {
+    // What the parts still report while they end must not reach a page that is going away.
+    for (QObject* part : {static_cast<QObject*>(m_supervisor), static_cast<QObject*>(m_explore),
+                          static_cast<QObject*>(m_poll), static_cast<QObject*>(m_offer)})
+        disconnect(part, nullptr, this, nullptr);
     // Disposal: the timer first, then every process this page started; nothing waits.
     m_poll->stopTimer();
     m_explore->stopAll();

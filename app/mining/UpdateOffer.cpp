@@ -16,6 +16,13 @@
 #endif
 
 namespace {
+// One signal for the two ways a run ends, so a chain can wait on it.
+class ProcessEnd : public QObject {
+    Q_OBJECT
+signals:
+    void ended(bool ran);
+};
+
 bool isTrue(const nlohmann::json& answer, const char* member)
 {
     if (!answer.is_object())
@@ -135,9 +142,16 @@ QCoro::Task<bool> UpdateOffer::installUpdate()
 #endif
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(QIODevice::NotOpen);
     // Until it has ended, or failed to start (the file was removed, or cannot run).
-    while (process->state() != QProcess::NotRunning)
-        co_await qCoro(process.get(), &QProcess::stateChanged);
-    co_return process->error() != QProcess::FailedToStart;
+    ProcessEnd end;
+    QObject::connect(process.get(), &QProcess::finished, &end, [&end] { emit end.ended(true); });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit end.ended(false);
+    });
+    process->start(QIODevice::NotOpen);
+    const bool ran = co_await qCoro(&end, &ProcessEnd::ended);
+    co_return ran;
 }
+
+#include "UpdateOffer.moc"

@@ -106,7 +106,7 @@ TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
 TEST_F(SupervisorTest, ACrashedDaemonIsNotRestartedUnderTheSameEndpoint)
 {
     supervisor.applyServerEndpoint("h", "1");
-    ASSERT_TRUE(waitUntil([&] { return running(); }));
+    ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 1; })); // the daemon has told its start
     ::kill(pid_t(supervisor.daemonProcess()->processId()), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr; }));
     supervisor.applyServerEndpoint("h", "1");
@@ -121,7 +121,7 @@ TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
     QTest::qWait(300);
     EXPECT_TRUE(starts().isEmpty());
     supervisor.applyServerEndpoint("null", "null"); // an answer without the members
-    ASSERT_TRUE(waitUntil([&] { return running(); }));
+    ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 1; })); // the daemon has told its start
     EXPECT_EQ(starts().first().value("args").toArray().at(0).toString(), "null");
     const pid_t pid = pid_t(supervisor.daemonProcess()->processId());
     supervisor.stop();
