@@ -16,6 +16,9 @@ foreach(size 16 32 48 128 256)
 endforeach()
 install(FILES ${pkg}/icons/orvane.svg DESTINATION /usr/share/icons/hicolor/scalable/apps COMPONENT client)
 install(FILES ${pkg}/copyright DESTINATION /usr/share/doc/orvane COMPONENT client)
+# Debian wants the change log compressed, reproducibly (no name or time in the gzip header).
+execute_process(COMMAND gzip -9nc ${pkg}/changelog OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION /usr/share/doc/orvane COMPONENT client)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
@@ -31,18 +34,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
 set(summary "proof-of-space mining client")
 if(ORVANE_DAEMON_DIR)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${summary}
- Keeps the mining daemon connected to the server the service names, creates
- planets on local disks, shows the account's counters and lives in the tray.")
+Keeps the mining daemon connected to the server the service names, creates
+planets on local disks, shows the account's counters and lives in the tray.")
 else()
   message(WARNING "ORVANE_DAEMON_DIR is empty: the package ships without orvane_daemon")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${summary} (built without its daemon)
- Keeps the mining daemon connected to the server the service names, creates
- planets on local disks, shows the account's counters and lives in the tray.
- .
- This package was built without orvane_daemon: mining and exploring cannot run
- until a package built with ORVANE_DAEMON_DIR is installed.")
+Keeps the mining daemon connected to the server the service names, creates
+planets on local disks, shows the account's counters and lives in the tray.
+
+This package was built without orvane_daemon: mining and exploring cannot run
+until a package built with ORVANE_DAEMON_DIR is installed.")
 endif()
 include(CPack)
