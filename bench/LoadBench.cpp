@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -42,6 +43,7 @@ bool runPhase(const QString& daemon, const Phase& phase)
 {
     std::vector<std::unique_ptr<Run>> runs;
     int ended = 0;
+    QEventLoop loop; // the thread waits for events, as the client's does
     for (int i = 0; i < phase.runs; ++i) {
         auto run = std::make_unique<Run>();
         Run* self = run.get();
@@ -59,10 +61,11 @@ bool runPhase(const QString& daemon, const Phase& phase)
         QObject::connect(run->process.get(), &QProcess::readyReadStandardOutput, [self] {
             self->lines->feed(self->process->readAllStandardOutput());
         });
-        QObject::connect(run->process.get(), &QProcess::finished, [self, &ended] {
+        QObject::connect(run->process.get(), &QProcess::finished, [self, &ended, &loop, &phase] {
             self->lines->feed(self->process->readAllStandardOutput());
             self->lines->close();
-            ++ended;
+            if (++ended == phase.runs)
+                loop.quit();
         });
         runs.push_back(std::move(run));
     }
@@ -84,8 +87,8 @@ bool runPhase(const QString& daemon, const Phase& phase)
         run->process->start(daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")});
     sinceTick.start();
     probe.start();
-    while (ended < phase.runs && wall.elapsed() < 600'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer::singleShot(600'000, &loop, &QEventLoop::quit); // a run that never ends
+    loop.exec();
     probe.stop();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;

@@ -68,9 +68,10 @@ def wait_for(predicate, limit=30.0, step=0.005):
 class Session:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="orvane-bench-")
-        self.display = ":%d" % (60 + os.getpid() % 30)
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # -displayfd: the server picks a free display and says which once it is ready.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.display = ":" + self.xvfb.stdout.readline().strip()
         scenario = os.path.join(self.tmp, "scenario.json")
         with open(scenario, "w") as f:
             f.write('{"accounts": {"ann": "orv-key-7f3a"}, "endpoints": [["127.0.0.1", 9000]],'

@@ -30,6 +30,9 @@ QString autoFolderUnder(const QString& root)
 ExploreState::ExploreState(Context context, QObject* parent) : QObject(parent), m_context(std::move(context))
 {
     m_clock.start();
+    m_outputRedraw.setSingleShot(true);
+    m_outputRedraw.setInterval(outputRedrawMs);
+    connect(&m_outputRedraw, &QTimer::timeout, this, &ExploreState::redrawIfShown);
 }
 
 ExploreState::~ExploreState()
@@ -387,7 +390,9 @@ void ExploreState::onTaskOutputLine(quint64 run, QStringView line)
     if (task->applyOutputLine(line)) {
         if (progressLine)
             task->eta.update(task->progress, m_clock.elapsed());
-        redrawIfShown();
+        // Many runs may print many lines a second: one redraw per frame shows them all.
+        if (!m_outputRedraw.isActive())
+            m_outputRedraw.start();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -104,4 +105,6 @@ private:
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
     quint64 m_nextRun = 1;
     QElapsedTimer m_clock; // times the progress updates
+    static constexpr int outputRedrawMs = 16;
+    QTimer m_outputRedraw; // gathers the redraws for the runs' output lines
 };

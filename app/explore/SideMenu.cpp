@@ -77,8 +77,12 @@ void SideMenu::setCompact(bool compact)
     for (QToolButton* item : m_items)
         item->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     const int logoSize = compact ? 36 : 80;
-    if (!m_logoPixmap.isNull())
-        m_logo->setPixmap(m_logoPixmap.scaled(QSize(logoSize, logoSize) * devicePixelRatioF(), Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation));
+    if (!m_logoPixmap.isNull()) {
+        // Scaled for the screen's pixels and told so, or a 2x screen would show it twice as large.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap logo = m_logoPixmap.scaled(QSize(logoSize, logoSize) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        logo.setDevicePixelRatio(ratio);
+        m_logo->setPixmap(logo);
+    }
     m_logo->setFixedHeight(logoSize);
 }

@@ -2,15 +2,24 @@
 
 #include "ui/Theme.h"
 
+#include <QFileInfo>
 #include <QPainter>
 
 PicturePanel::PicturePanel(const QString& backgroundFile, const QString& logoFile, QWidget* parent)
-    : QWidget(parent), m_background(backgroundFile), m_logo(logoFile)
+    : QWidget(parent), m_backgroundFile(backgroundFile), m_logo(logoFile)
 {
     setObjectName(QStringLiteral("picturePanel"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (m_background.isNull())
+    if (!QFileInfo(backgroundFile).isFile())
         qWarning("sign-in: the background picture is missing: %s", qPrintable(backgroundFile));
+}
+
+void PicturePanel::hideEvent(QHideEvent* event)
+{
+    // The decoded picture is several megabytes; behind the home screen nobody sees it.
+    m_background = QPixmap();
+    m_scaled = QPixmap();
+    QWidget::hideEvent(event);
 }
 
 void PicturePanel::paintEvent(QPaintEvent*)
@@ -20,10 +29,13 @@ void PicturePanel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal ratio = devicePixelRatioF();
     const QSize device = (QSizeF(size()) * ratio).toSize();
-    if (m_background.isNull()) {
+    // Decoded on the first paint, after the window is up, not while the program starts.
+    if (m_background.isNull() && m_scaled.isNull())
+        m_background.load(m_backgroundFile);
+    if (m_background.isNull() && m_scaled.isNull()) {
         painter.fillRect(rect(), Theme::panel);
     } else {
-        if (m_scaled.size() != device) {
+        if (m_scaled.size() != device && !m_background.isNull()) {
             // Cover: fill the panel, keep the aspect, crop what overflows around the centre.
             const QPixmap covering =
                 m_background.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);

@@ -14,9 +14,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    QPixmap m_background;
+    QString m_backgroundFile;
+    QPixmap m_background; // read at the first paint, let go while the panel is out of sight
     QPixmap m_logo;
     QPixmap m_scaled; // the background at the panel's current size
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 MessageDialog::MessageDialog(const QString& icon, const QString& title, const QString& picturePath,
                              const QStringList& paragraphs, const QStringList& buttons, QWidget* parent)
@@ -34,8 +35,13 @@ MessageDialog::MessageDialog(const QString& icon, const QString& title, const QS
     if (!picturePath.isEmpty()) {
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("dialogPicture"));
-        const QPixmap image(picturePath);
-        picture->setPixmap(image.width() > 360 ? image.scaledToWidth(360, Qt::SmoothTransformation) : image);
+        // At most 360 logical pixels wide, in the screen's own pixels.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap image(picturePath);
+        const int width = std::min(360, image.width());
+        image = image.scaledToWidth(int(width * ratio), Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+        picture->setPixmap(image);
         picture->setAlignment(Qt::AlignCenter);
         layout->addWidget(picture);
     }
