@@ -2,6 +2,7 @@
 // `find DIR -maxdepth 1 -name '*.planet' | wc -l` on the same folder. Prints both times and the
 // ratio (find's time / ours).
 #include "explore/PlanetInventory.h"
+#include "BestTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,18 +16,6 @@ namespace {
 constexpr int entries = 100'000;
 constexpr int rounds = 5;
 
-template <typename Run> double bestSeconds(Run run)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
 } // namespace
 
 int main()
@@ -45,11 +34,11 @@ int main()
     }
     qint64 ours = 0;
     qint64 theirs = 0;
-    const double oursSeconds = bestSeconds([&] {
+    const double oursSeconds = bestSeconds(rounds, [&] {
         ours = PlanetInventory::countPlanets({folder});
         return true;
     });
-    const double findSeconds = bestSeconds([&] {
+    const double findSeconds = bestSeconds(rounds, [&] {
         QProcess shell;
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -maxdepth 1 -name '*.planet' | wc -l"),
                                            QStringLiteral("sh"), folder});

@@ -1,6 +1,7 @@
 // Throughput of the daemon-output splitter on 43-byte lines, against a plain memchr split of the
 // same buffer that only counts lines. Prints GB/s for both and the ratio (goals: >= 0.5, >= 1 GB/s).
 #include "explore/TaskOutputLines.h"
+#include "BestTime.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -24,17 +25,6 @@ QByteArray sampleOutput(qsizetype bytes)
     return out;
 }
 
-template <typename Run> double bestSeconds(Run run)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
 } // namespace
 
 int main()
@@ -42,14 +32,15 @@ int main()
     const QByteArray output = sampleOutput(256 << 20);
     qsizetype oursLines = 0;
     qsizetype plainLines = 0;
-    const double ours = bestSeconds([&] {
+    const double ours = bestSeconds(rounds, [&] {
         oursLines = 0;
         TaskOutputLines lines([&oursLines](QStringView line) { oursLines += !line.isEmpty(); });
         for (qsizetype at = 0; at < output.size(); at += chunkBytes)
             lines.feed(QByteArrayView(output).sliced(at, std::min<qsizetype>(chunkBytes, output.size() - at)));
         lines.close();
+        return true;
     });
-    const double plain = bestSeconds([&] {
+    const double plain = bestSeconds(rounds, [&] {
         plainLines = 0;
         const char* p = output.constData();
         const char* end = p + output.size();
@@ -57,6 +48,7 @@ int main()
             ++plainLines;
             p = static_cast<const char*>(lf) + 1;
         }
+        return true;
     });
     if (oursLines != plainLines) {
         std::fprintf(stderr, "line counts differ: %lld against %lld\n", (long long)oursLines, (long long)plainLines);

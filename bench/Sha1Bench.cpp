@@ -1,6 +1,7 @@
 // SHA-1 of a 256 MiB installer-sized file: our chunked reader against `openssl sha1` on the
 // same file, in one run. Prints both times and the ratio (openssl time / our time; goal >= 0.9).
 #include "mining/FileDigest.h"
+#include "BestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,18 +33,6 @@ bool writeSample(const QString& path)
     return true;
 }
 
-double bestOf(const std::function<bool()>& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,8 +47,8 @@ int main(int argc, char** argv)
     std::optional<QString> ours;
     QString theirs;
     // Both read the file once before timing, so both run from the page cache.
-    const double oursSeconds = bestOf([&] { return (ours = sha1OfFile(path)).has_value(); });
-    const double opensslSeconds = bestOf([&] {
+    const double oursSeconds = bestSeconds(rounds, [&] { return (ours = sha1OfFile(path)).has_value(); });
+    const double opensslSeconds = bestSeconds(rounds, [&] {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"), {QStringLiteral("sha1"), QStringLiteral("-r"), path});
         if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0)

@@ -1,7 +1,8 @@
 #include "DirectoryConfig.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <yaml-cpp/yaml.h>
 
@@ -101,15 +102,7 @@ std::optional<QStringList> load(const QString& path)
 
 bool save(const QString& path, const QStringList& directories)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = format(directories);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, format(directories));
 }
 
 } // namespace DirectoryConfig

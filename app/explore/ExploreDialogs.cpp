@@ -1,6 +1,6 @@
 #include "ExploreDialogs.h"
 
-#include "ui/Icons.h"
+#include "ui/PageParts.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -19,19 +19,7 @@ QuestionDialog::QuestionDialog(const QString& title, const QString& text, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(QStringLiteral("check-circle"), Theme::success, 24, devicePixelRatioF()));
-    head->addWidget(icon);
-    head->addSpacing(10);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = heading->font();
-    font.setPixelSize(18);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    head->addWidget(heading, 1);
-    layout->addLayout(head);
+    layout->addLayout(PageParts::dialogTitle(QStringLiteral("check-circle"), Theme::success, title, this));
     auto* body = new QLabel(text, this);
     body->setObjectName(QStringLiteral("dialogText"));
     body->setWordWrap(true);

@@ -157,11 +157,6 @@ void ExploreState::openFolder(const QString& path)
         m_context.urlLauncher.openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-void ExploreState::appendDirectory(const QString& path)
-{
-    m_directories.append(path);
-}
-
 // --- inventory ------------------------------------------------------------------------------
 
 QCoro::Task<> ExploreState::countLocalPlanets()
@@ -199,14 +194,26 @@ std::optional<QString> ExploreState::prepareAutoFolder(const QString& root) cons
     return folder;
 }
 
-QCoro::Task<> ExploreState::rememberTemporaryPath(const QString& path)
+void ExploreState::rememberTemporaryPath(const QString& path)
 {
     try {
         m_context.preferences.openPreferences().setText(QLatin1String(PrefKey::lastTempPath), path);
     } catch (const std::exception&) {
         // Only the next start's suggestion is lost.
     }
-    co_return;
+}
+
+std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const VolumeList& volumes,
+                                                                     bool (*accepts)(qint64),
+                                                                     const QString& skipRoot) const
+{
+    for (const VolumeInfo& volume : volumes) {
+        if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
+            continue;
+        if (const std::optional<QString> folder = prepareAutoFolder(volume.root))
+            return AutoFolder{volume.root, *folder};
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
@@ -221,50 +228,30 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     if (!self)
         co_return;
 
+    // Both missing: one volume with room for both folders.
     if (m_temporaryPath.isEmpty() && !m_destination) {
-        for (const VolumeInfo& volume : volumes) {
-            if (!SpaceRules::acceptsShared(volume.freeBytes))
-                continue;
-            const std::optional<QString> folder = prepareAutoFolder(volume.root);
-            if (!folder)
-                continue;
-            m_temporaryPath = *folder;
-            co_await rememberTemporaryPath(*folder);
-            if (!self)
-                co_return;
-            appendDirectory(*folder);
-            m_destination = *folder;
+        if (const auto both = firstAutoFolder(volumes, SpaceRules::acceptsShared)) {
+            m_temporaryPath = both->folder;
+            rememberTemporaryPath(both->folder);
+            m_directories.append(both->folder);
+            m_destination = both->folder;
             saveDirectoryConfig();
-            break;
         }
     }
-
     QString chosenRoot;
     if (!m_destination) {
-        for (const VolumeInfo& volume : volumes) {
-            if (!SpaceRules::acceptsDestination(volume.freeBytes))
-                continue;
-            const std::optional<QString> folder = prepareAutoFolder(volume.root);
-            if (!folder)
-                continue;
-            appendDirectory(*folder);
-            m_destination = *folder;
+        if (const auto target = firstAutoFolder(volumes, SpaceRules::acceptsDestination)) {
+            m_directories.append(target->folder);
+            m_destination = target->folder;
             saveDirectoryConfig();
-            chosenRoot = volume.root;
-            break;
+            chosenRoot = target->root;
         }
     }
-
+    // The temporary folder on another volume than the destination just chosen.
     if (m_temporaryPath.isEmpty()) {
-        for (const VolumeInfo& volume : volumes) {
-            if (!SpaceRules::autoAcceptsTemporary(volume.freeBytes) || volume.root == chosenRoot)
-                continue;
-            const std::optional<QString> folder = prepareAutoFolder(volume.root);
-            if (!folder)
-                continue;
-            m_temporaryPath = *folder;
-            co_await rememberTemporaryPath(*folder);
-            break;
+        if (const auto temporary = firstAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot)) {
+            m_temporaryPath = temporary->folder;
+            rememberTemporaryPath(temporary->folder);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExploreTask.h"
+#include "platform/VolumeInfo.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -85,8 +86,15 @@ signals:
 
 private:
     void redrawIfShown();
-    void appendDirectory(const QString& path);
-    QCoro::Task<> rememberTemporaryPath(const QString& path);
+    struct AutoFolder {
+        QString root;   // of the volume
+        QString folder; // "Orvane" under it, ready
+    };
+    // The first volume, in the query's order, whose free space `accepts` and whose folder can be
+    // prepared; a volume with the root `skipRoot` is passed over.
+    std::optional<AutoFolder> firstAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
+                                              const QString& skipRoot = QString()) const;
+    void rememberTemporaryPath(const QString& path);
     std::optional<QString> prepareAutoFolder(const QString& root) const;
     void launchDaemon();
     void onTaskStarted(quint64 run, QProcess* process);

@@ -2,6 +2,7 @@
 
 #include "FileDigest.h"
 #include "platform/NativePath.h"
+#include "shell/LaterDeleter.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -11,12 +12,6 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <memory>
-
-namespace {
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-} // namespace
 
 QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
                                            const QString& expectedSha1) const

@@ -1,6 +1,6 @@
 #include "UpdateDialog.h"
 
-#include "ui/Icons.h"
+#include "ui/PageParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,18 +39,7 @@ UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, QWidget* pare
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
 
-    auto* heading = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(QString::fromLatin1("update"), Qt::white, 24, devicePixelRatioF()));
-    heading->addWidget(icon);
-    heading->addSpacing(10);
-    auto* titleText = new QLabel(QString::fromLatin1(title), this);
-    QFont titleFont = titleText->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    titleFont.setWeight(QFont::DemiBold);
-    titleText->setFont(titleFont);
-    heading->addWidget(titleText, 1);
-    layout->addLayout(heading);
+    layout->addLayout(PageParts::dialogTitle(QStringLiteral("update"), Qt::white, QLatin1String(title), this));
 
     // Long changelogs scroll instead of pushing the buttons off the screen.
     auto* scroll = new QScrollArea(this);

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -104,15 +104,7 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
         return std::nullopt;
     QFile::setPermissions(info.absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile out(m_keyFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(*key) != key->size()) {
-        out.cancelWriting(); // a cut-off key would seal nothing that could be opened again
-        return std::nullopt;
-    }
-    if (!out.commit())
+    if (!writeFileAtomically(m_keyFile, *key, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return std::nullopt;
     return key;
 }

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "AtomicFile.h"
 #include <QStandardPaths>
 
 namespace {
@@ -45,18 +45,10 @@ bool XdgAutostart::enable()
 {
     if (m_appName.isEmpty() || !QDir().mkpath(m_folder))
         return false;
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                          "Icon=orvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                               .arg(m_appName, quotedExec(m_programPath));
-    const QByteArray bytes = entry.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting(); // a short write is no device error: never commit a cut-off entry
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(entryPath(), entry.toUtf8());
 }
 
 bool XdgAutostart::disable()

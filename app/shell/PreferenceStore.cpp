@@ -1,11 +1,12 @@
 #include "PreferenceStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/KeySealer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+
 #include <QtDebug>
 
 namespace {
@@ -111,25 +112,12 @@ void PreferenceStore::persist()
         qWarning("preferences: the folder cannot be created");
         return;
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("preferences: the file cannot be written");
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A plain key left by an older client is sealed by the first write that comes along.
     const QJsonValue apiKey = m_values.value(QLatin1String(PrefKey::apiKey));
     if (apiKey.isString() && !apiKey.toString().isEmpty())
         m_values.insert(QLatin1String(PrefKey::apiKey), sealedValue(m_sealer, apiKey.toString()));
-    // A short write (a full disk, a file size limit) is no error to the device: count the bytes,
-    // or a cut-off file would be renamed over the good one.
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        qWarning("preferences: the file cannot be written");
-        return;
-    }
-    if (!file.commit())
+    if (!writeFileAtomically(filePath(), QJsonDocument(m_values).toJson(QJsonDocument::Indented),
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         qWarning("preferences: the file cannot be written");
 }
 

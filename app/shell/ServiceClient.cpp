@@ -1,5 +1,7 @@
 #include "ServiceClient.h"
 
+#include "LaterDeleter.h"
+
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,12 +10,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
-
-namespace {
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-} // namespace
 
 ServiceClient::ServiceClient(QUrl baseUrl, Limits limits, std::optional<QSslConfiguration> tls)
     : m_baseUrl(std::move(baseUrl)), m_limits(limits), m_tls(std::move(tls))

@@ -1,6 +1,6 @@
 #include "TrayDialogs.h"
 
-#include "ui/Icons.h"
+#include "ui/PageParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,20 +18,7 @@ MessageDialog::MessageDialog(const QString& icon, const QString& title, const QS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto* head = new QHBoxLayout;
-    auto* iconLabel = new QLabel(this);
-    iconLabel->setPixmap(Icons::pixmap(icon, Qt::white, 24, devicePixelRatioF()));
-    head->addWidget(iconLabel, 0, Qt::AlignTop);
-    head->addSpacing(10);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setWordWrap(true);
-    QFont font = heading->font();
-    font.setPixelSize(18);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    head->addWidget(heading, 1);
-    layout->addLayout(head);
+    layout->addLayout(PageParts::dialogTitle(icon, Qt::white, title, this));
     if (!picturePath.isEmpty()) {
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("dialogPicture"));

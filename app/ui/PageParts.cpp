@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -76,6 +77,24 @@ QPushButton* button(const QString& text, const char* objectName, QWidget* parent
     if (role)
         result->setProperty("role", QLatin1String(role));
     return result;
+}
+
+QHBoxLayout* dialogTitle(const QString& icon, const QColor& iconColor, const QString& title, QWidget* dialog)
+{
+    auto* row = new QHBoxLayout;
+    auto* iconLabel = new QLabel(dialog);
+    iconLabel->setPixmap(Icons::pixmap(icon, iconColor, 24, dialog->devicePixelRatioF()));
+    row->addWidget(iconLabel, 0, Qt::AlignTop);
+    row->addSpacing(10);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    row->addWidget(heading, 1);
+    return row;
 }
 
 QPushButton* iconButton(const QString& icon, const QString& accessibleName, const char* objectName, QWidget* parent)

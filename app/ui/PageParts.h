@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QColor;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -18,5 +20,8 @@ QLabel* wrappedText(const QString& text, QWidget* parent);
 QLabel* errorText(const char* objectName, QWidget* parent);
 // A button with an object name and a role for the style sheet ("success", "danger", "flat").
 QPushButton* button(const QString& text, const char* objectName, QWidget* parent, const char* role = nullptr);
+// The title line of a dialog: an icon in `iconColor`, a gap, and the title (object name
+// "dialogTitle"), wrapping when long.
+QHBoxLayout* dialogTitle(const QString& icon, const QColor& iconColor, const QString& title, QWidget* dialog);
 QPushButton* iconButton(const QString& icon, const QString& accessibleName, const char* objectName, QWidget* parent);
 } // namespace PageParts

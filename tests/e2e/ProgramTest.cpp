@@ -122,8 +122,7 @@ TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
 // The mining daemon's process id once the signed-in client has started it.
 qint64 miningDaemonPid(const QString& record)
 {
-    for (const QByteArray& line : readFile(record).split('\n')) {
-        const QJsonObject start = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& start : recordedDaemonStarts(record)) {
         if (start.value("args").toArray().size() == 4)
             return start.value("pid").toInteger();
     }

@@ -1,6 +1,7 @@
 #include "ClientHarness.h"
 
 #include "TestHelpers.h"
+#include "explore/HomeScreen.h"
 #include "platform/WindowManager.h"
 #include "shell/SignInPage.h"
 #include "ui/LoadingOverlay.h"
@@ -11,6 +12,16 @@
 ClientHarness::ClientHarness(QUrl serviceUrl) : m_serviceUrl(std::move(serviceUrl))
 {
     QDir().mkpath(downloadsFolder());
+    m_log.volumes = VolumeList{};
+}
+
+HomeScreen* ClientHarness::startSignedIn(ClientConfig config)
+{
+    start(std::move(config));
+    auto* home = qobject_cast<HomeScreen*>(m_app->topPage());
+    if (home)
+        waitUntil([home] { return home->startFinished(); });
+    return home;
 }
 
 ClientHarness::~ClientHarness()

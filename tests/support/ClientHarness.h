@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <memory>
 
+class HomeScreen;
 class WindowManager;
 
 // One client in this process, as the entry point builds it: a window, its manager and the
-// client app, over a user folder that outlives restarts of the client.
+// client app, over a user folder that outlives restarts of the client. It sees no volume until
+// a test scripts some, so nothing is ever made on this machine's own disks.
 class ClientHarness {
 public:
     explicit ClientHarness(QUrl serviceUrl);
@@ -19,6 +21,9 @@ public:
 
     // Starts (or starts again, as a new process would) and waits for the sign-in page's start.
     ClientApp& start(ClientConfig config = {});
+    // Starts with the stored credentials and waits until the home screen has run its start
+    // sequence (first poll included); none when the sign-in did not open it.
+    HomeScreen* startSignedIn(ClientConfig config = {});
     void stop();
 
     ClientApp& app() { return *m_app; }

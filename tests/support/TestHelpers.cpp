@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QThread>
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -48,4 +49,13 @@ void runTask(QCoro::Task<>&& task)
         co_return true;
     };
     runTask(asValue(std::move(task)));
+}
+
+QList<QJsonObject> recordedDaemonStarts(const QString& record)
+{
+    QList<QJsonObject> starts;
+    for (const QByteArray& line : readFile(record).split('\n'))
+        if (!line.isEmpty())
+            starts.append(QJsonDocument::fromJson(line).object());
+    return starts;
 }

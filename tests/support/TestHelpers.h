@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <exception>
@@ -12,6 +14,8 @@
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 QByteArray readFile(const QString& path);
+// What the simulated daemon recorded of each start (pid, cwd, args), oldest first.
+QList<QJsonObject> recordedDaemonStarts(const QString& record);
 void writeFile(const QString& path, const QByteArray& bytes);
 
 // The build's staged installation: <stage>/orvane, <stage>/data/...

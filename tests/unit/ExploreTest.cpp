@@ -80,9 +80,8 @@ struct ExploreTest : ::testing::Test {
     QList<QJsonArray> daemonStarts() const
     {
         QList<QJsonArray> all;
-        for (const QByteArray& line : readFile(record).split('\n'))
-            if (!line.isEmpty())
-                all.append(QJsonDocument::fromJson(line).object().value("args").toArray());
+        for (const QJsonObject& start : recordedDaemonStarts(record))
+            all.append(start.value("args").toArray());
         return all;
     }
     QString configText() const { return QString::fromUtf8(readFile(state->configPath())); }

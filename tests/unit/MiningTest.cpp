@@ -67,11 +67,7 @@ struct SupervisorTest : ::testing::Test {
 
     QList<QJsonObject> starts() const
     {
-        QList<QJsonObject> all;
-        for (const QByteArray& line : readFile(record).split('\n'))
-            if (!line.isEmpty())
-                all.append(QJsonDocument::fromJson(line).object());
-        return all;
+        return recordedDaemonStarts(record);
     }
     bool running() const
     {

@@ -42,14 +42,6 @@ struct ExtrasTest : ::testing::Test {
         for (const char* name : {"ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE"})
             qunsetenv(name);
     }
-    HomeScreen* startSignedIn()
-    {
-        client.start();
-        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
-        if (home)
-            waitUntil([&] { return home->startFinished(); });
-        return home;
-    }
     static QString accessibleName(QWidget* widget)
     {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -71,7 +63,7 @@ TEST_F(ExtrasTest, TheDashboardSaysWhetherTheDaemonMinesTheMomentItChanges)
     QJsonObject scenario = DevService::basicScenario();
     scenario.insert("endpoints", QJsonArray{QJsonArray{"", ""}});
     service.setScenario(scenario);
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     auto* status = home->findChild<QLabel*>("miningStatus");
     EXPECT_EQ(status->text(), "Mining: waiting for the service to name a server");
@@ -87,7 +79,7 @@ TEST_F(ExtrasTest, TheDashboardSaysWhetherTheDaemonMinesTheMomentItChanges)
 
 TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsExplore)
 {
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     const QString folder = QDir(volumes.path()).filePath("planets");
     QDir().mkpath(folder);
@@ -177,7 +169,7 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
 TEST_F(ExtrasTest, EscapeClosesTheQuestionsThatAClickOutsideWouldClose)
 {
     client.app().openPreferences().setFlag("isFirst", true);
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return home->questionDialog() != nullptr; }));
     QPointer<QuestionDialog> question = home->questionDialog();

@@ -66,14 +66,6 @@ struct HomeTest : ::testing::Test {
         qunsetenv("ORVANE_SIM_ID_DELAY_MS");
     }
     HomeScreen* home() const { return qobject_cast<HomeScreen*>(const_cast<ClientHarness&>(client).app().topPage()); }
-    HomeScreen* startSignedIn()
-    {
-        client.start();
-        HomeScreen* page = home();
-        if (page)
-            waitUntil([&] { return page->startFinished(); });
-        return page;
-    }
     void resizeWindow(int width)
     {
         client.window().resize(width, 600);
@@ -91,7 +83,7 @@ struct HomeTest : ::testing::Test {
 
 TEST_F(HomeTest, TheLayoutFollowsTheWindowWidth)
 {
-    HomeScreen* page = startSignedIn();
+    HomeScreen* page = client.startSignedIn();
     ASSERT_NE(page, nullptr);
     const struct {
         int width;
@@ -122,7 +114,7 @@ TEST_F(HomeTest, TheDashboardShowsTheCountersAndLeadsWhereEachTapSays)
                                         {"eventcount", 0}, {"crystal", 12.5}, {"invitee", 1},
                                         {"moreonline", 1}, {"morepeople", 1}, {"morespace", 2}, {"addspace", 0}});
     service.setScenario(scenario);
-    HomeScreen* page = startSignedIn();
+    HomeScreen* page = client.startSignedIn();
     ASSERT_NE(page, nullptr);
     resizeWindow(1024);
     DashboardPage& dashboard = page->dashboard();

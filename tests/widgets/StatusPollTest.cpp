@@ -48,27 +48,18 @@ struct StatusPollTest : ::testing::Test {
     }
     void TearDown() override { qunsetenv("ORVANE_SIM_RECORD"); }
 
-    HomeScreen* startSignedIn(ClientConfig config = {})
-    {
-        client.start(config);
-        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
-        if (home)
-            waitUntil([&] { return home->statusPoll().completedPolls() >= 1; });
-        return home;
-    }
     QList<QJsonArray> daemonStarts() const
     {
         QList<QJsonArray> all;
-        for (const QByteArray& line : readFile(record).split('\n'))
-            if (!line.isEmpty())
-                all.append(QJsonDocument::fromJson(line).object().value("args").toArray());
+        for (const QJsonObject& start : recordedDaemonStarts(record))
+            all.append(start.value("args").toArray());
         return all;
     }
 };
 
 TEST_F(StatusPollTest, TheFirstPollReportsSpaceFillsTheCountersAndStartsTheDaemon)
 {
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     EXPECT_FALSE(client.app().overlay().isBusy());
     QJsonObject update;
@@ -90,7 +81,7 @@ TEST_F(StatusPollTest, TheFirstPollReportsSpaceFillsTheCountersAndStartsTheDaemo
 
 TEST_F(StatusPollTest, RejectedCredentialsClearTheStoreCloseHomeAndEndTheDaemon)
 {
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return home->supervisor().daemonProcess() != nullptr; }));
     const qint64 daemonPid = home->supervisor().daemonProcess()->processId();
@@ -128,7 +119,7 @@ TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
     scenario.insert("data", data);
     scenario.insert("omit", QJsonArray{"serverIP"});
     service.setScenario(scenario);
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     // The counters were written, the amounts and the redraw were not.
     EXPECT_EQ(client.app().records().accountCounters[0].valueText, "many");

@@ -47,14 +47,6 @@ struct UpdateTest : ::testing::Test {
         scenario.insert("update", update);
         service.setScenario(scenario);
     }
-    HomeScreen* startSignedIn()
-    {
-        client.start();
-        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
-        if (home)
-            waitUntil([&] { return home->statusPoll().completedPolls() >= 1; });
-        return home;
-    }
     int downloads() const
     {
         int count = 0;
@@ -78,7 +70,7 @@ struct UpdateTest : ::testing::Test {
 
 TEST_F(UpdateTest, AnAnnouncedVersionIsDownloadedVerifiedAndOfferedAboveAShownWindow)
 {
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->updateDialog(), nullptr);
     client.window().hide(); // in the tray when the announcement comes
@@ -103,7 +95,7 @@ TEST_F(UpdateTest, AnAnnouncedVersionIsDownloadedVerifiedAndOfferedAboveAShownWi
 TEST_F(UpdateTest, SkipIsRememberedUnlessForcedAndCheckUpdateForgetsIt)
 {
     offer({{"newversion", "1.1.0"}});
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
     home->updateDialog()->findChild<QPushButton*>("skipButton")->click();
@@ -128,7 +120,7 @@ TEST_F(UpdateTest, SkipIsRememberedUnlessForcedAndCheckUpdateForgetsIt)
 
     // A new home screen; "Check Update" clears the skip and offers it again.
     offer({{"newversion", "1.1.0"}});
-    home = startSignedIn();
+    home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->updateDialog(), nullptr);
     home->findChild<QPushButton*>("checkUpdateButton")->click();
@@ -146,7 +138,7 @@ TEST_F(UpdateTest, AMatchingInstallerInTheDownloadsFolderIsUsedAndRunWithoutArgu
     QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The digest in capitals still matches.
     offer({{"newversion", "1.1.0"}, {"hash", sha1Hex(installerBytes).toUpper()}});
-    HomeScreen* home = startSignedIn();
+    HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
     EXPECT_EQ(downloads(), 0);
@@ -183,7 +175,7 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
         QJsonObject update = test.update;
         update.insert("newversion", "1.1.0");
         offer(update);
-        HomeScreen* home = startSignedIn();
+        HomeScreen* home = client.startSignedIn();
         ASSERT_NE(home, nullptr);
         EXPECT_EQ(home->updateDialog(), nullptr);
         EXPECT_FALSE(home->updateOffer().updateInProgress());

@@ -1,0 +1,20 @@
+#include "AtomicFile.h"
+
+#include <QSaveFile>
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes,
+                         std::optional<QFileDevice::Permissions> permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (permissions)
+        file.setPermissions(*permissions);
+    // A short write is no error to the device: count the bytes, or a cut-off file would be
+    // renamed over the good one.
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
