@@ -37,7 +37,7 @@ QuestionDialog::QuestionDialog(const QString& title, const QString& text, QWidge
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     connect(ok, &QPushButton::clicked, this, &QuestionDialog::okClicked);
-    setMinimumWidth(380);
+    setMinimumWidth(440); // the title on one line
 }
 
 void QuestionDialog::mousePressEvent(QMouseEvent* event)

@@ -49,6 +49,8 @@ void apply(QApplication& app)
         "QPushButton[role=\"success\"]:hover { background: #66BB6A; }"
         "QPushButton[role=\"danger\"] { background: #F44336; }"
         "QPushButton[role=\"danger\"]:hover { background: #EF5350; }"
+        "QPushButton[role=\"flat\"] { background: transparent; border: 1px solid rgba(255,255,255,0.38); }"
+        "QPushButton[role=\"flat\"]:hover { background: rgba(255,255,255,0.08); }"
         "QPushButton[role=\"icon\"] { background: transparent; padding: 0; border-radius: 18px; }"
         "QPushButton[role=\"icon\"]:hover { background: rgba(255,255,255,0.08); }"
         "QLabel[role=\"error\"] { color: #F44336; }"
