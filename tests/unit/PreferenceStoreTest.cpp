@@ -147,9 +147,16 @@ TEST_F(PreferenceStoreTest, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile
              return list && list->size() == 2 && list->at(0).startsWith("round ") && list->at(1) == "/b";
          }},
     };
+    // A whole file of each kind before the first writer, so every round has one to check, however
+    // slowly a writer starts (a sanitized build starts slowly).
+    {
+        PreferenceStore store(dir.path(), sealer);
+        store.setText("lastTempPath", "round start");
+    }
+    ASSERT_TRUE(DirectoryConfig::save(config, {"round start", "/b"}));
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        int checked = 0;
+        ASSERT_TRUE(test.whole(readFile(test.file)));
         for (int round = 0; round < 1000; ++round) {
             QProcess process;
             process.start(writer, test.arguments);
@@ -158,12 +165,8 @@ TEST_F(PreferenceStoreTest, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile
             process.kill();
             process.waitForFinished();
             const QByteArray content = readFile(test.file);
-            if (content.isEmpty() && !QFile::exists(test.file))
-                continue; // killed before its first write ever finished
             ASSERT_TRUE(test.whole(content)) << round << ": " << content.left(80).toStdString();
-            ++checked;
         }
-        EXPECT_GT(checked, 990);
     }
 }
 
