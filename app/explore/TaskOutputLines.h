@@ -25,6 +25,8 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
+    void endPiece(QByteArrayView piece);
+    void keepUnfinished(QByteArrayView piece);
     void deliver(QByteArrayView piece);
 
     LineHandler m_onLine;

@@ -40,6 +40,26 @@ TEST(TaskOutputLinesTest, SplitsAtEveryLineEndAcrossChunks)
     }
 }
 
+TEST(TaskOutputLinesTest, LinesOfEveryLengthSurviveEveryChunkSize)
+{
+    // Line ends fall at every offset of the splitter's blocks, in every chunking.
+    QStringList expected;
+    QByteArray output;
+    const char* const endings[] = {"\r\n", "\n", "\r"};
+    for (int k = 0; k < 80; ++k) {
+        QString line = QString("line %1 ").arg(k) + QString((k * 7) % 150, QChar(k % 5 ? 'x' : u'\u00e4'));
+        expected.append(line);
+        output.append(line.toUtf8()).append(endings[k % 3]);
+    }
+    for (int chunkSize : {1, 2, 3, 7, 15, 16, 17, 31, 63, 64, 65, 100, 127, 128, 129, 4096}) {
+        SCOPED_TRACE(chunkSize);
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < output.size(); at += chunkSize)
+            chunks.append(output.mid(at, chunkSize));
+        EXPECT_EQ(linesOf(chunks), expected);
+    }
+}
+
 TEST(TaskOutputLinesTest, ALineThatNeverEndsIsCutAtTheBound)
 {
     const QByteArray endless(TaskOutputLines::maxLineBytes, 'z');
