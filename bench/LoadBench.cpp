@@ -1,9 +1,11 @@
-// Many plotting runs at once, read the way the client reads them (a QProcess per run, its
-// output through TaskOutputLines into an ExploreTask): lines lost, the reader's CPU, and how
-// late a 10 ms timer on the same thread fires.
+// Many plotting runs at once, read the way the client reads them (a daemon process per run, its
+// output through its own pipe, the run-output poller and TaskOutputLines into an ExploreTask):
+// lines lost, the reader's CPU, and how late a 10 ms timer on the same thread fires.
 //   load_bench DAEMON   (the simulated daemon)
 #include "explore/ExploreTask.h"
+#include "explore/RunOutputPoller.h"
 #include "explore/TaskOutputLines.h"
+#include "mining/DaemonProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +21,8 @@
 namespace {
 
 struct Run {
-    std::unique_ptr<QProcess> process;
+    QProcess* process = nullptr;
+    std::shared_ptr<ChildOutputPipe> output = std::make_shared<ChildOutputPipe>();
     std::unique_ptr<TaskOutputLines> lines;
     ExploreTask task;
     long progressLines = 0;
@@ -52,22 +55,26 @@ bool runPhase(const QString& daemon, const Phase& phase)
                 ++self->progressLines;
             self->task.applyOutputLine(line);
         });
-        run->process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVANE_SIM_SPAM_LINES"), QString::number(phase.linesEach));
-        env.insert(QStringLiteral("ORVANE_SIM_SPAM_RATE"), QString::number(phase.perSecond));
-        run->process->setProcessEnvironment(env);
-        run->process->setStandardErrorFile(QProcess::nullDevice());
-        QObject::connect(run->process.get(), &QProcess::readyReadStandardOutput, [self] {
-            self->lines->feed(self->process->readAllStandardOutput());
-        });
-        QObject::connect(run->process.get(), &QProcess::finished, [self, &ended, &loop, &phase] {
-            self->lines->feed(self->process->readAllStandardOutput());
+        runs.push_back(std::move(run));
+    }
+    RunOutputPoller poller;
+    QObject owner;
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (quint64 i = 0; i < runs.size(); ++i) {
+        Run* self = runs[i].get();
+        qputenv("ORVANE_SIM_SPAM_LINES", QByteArray::number(qint64(phase.linesEach)));
+        qputenv("ORVANE_SIM_SPAM_RATE", QByteArray::number(qint64(phase.perSecond)));
+        self->process = startDaemonProcess(daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")}, QString(),
+                                           DaemonOutput::StandardOutputOnly, &owner, self->output.get());
+        poller.add(i, self->output, [self](QByteArrayView chunk) { self->lines->feed(chunk); });
+        QObject::connect(self->process, &QProcess::finished, [self, i, &poller, &ended, &loop, &phase] {
+            poller.finish(i);
             self->lines->close();
             if (++ended == phase.runs)
                 loop.quit();
         });
-        runs.push_back(std::move(run));
     }
 
     std::vector<double> lateness;
@@ -80,11 +87,6 @@ bool runPhase(const QString& daemon, const Phase& phase)
         sinceTick.restart();
     });
 
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    for (auto& run : runs)
-        run->process->start(daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")});
     sinceTick.start();
     probe.start();
     QTimer::singleShot(600'000, &loop, &QEventLoop::quit); // a run that never ends

@@ -321,9 +321,14 @@ void ExploreState::launchDaemon()
             self->onTaskOutputLine(run, line);
     }));
     const QStringList arguments{m_temporaryPath, *m_destination};
+    // The run's output waits in its own pipe until the run has started and has a task. Without
+    // a pipe of our own (out of descriptors), the process's pipe below serves instead.
+    auto output = std::make_shared<ChildOutputPipe>();
+    if (!output->isOpen())
+        output.reset();
     QProcess* process = startDaemonProcess(m_context.daemonExecutable, arguments, QString(),
-                                           DaemonOutput::StandardOutputOnly, this);
-    connect(process, &QProcess::started, this, [this, run, process] { onTaskStarted(run, process); });
+                                           DaemonOutput::StandardOutputOnly, this, output.get());
+    connect(process, &QProcess::started, this, [this, run, process, output] { onTaskStarted(run, process, output); });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, run, process] {
         const QByteArray chunk = process->readAllStandardOutput();
         const auto lines = m_lines.find(run);
@@ -331,6 +336,7 @@ void ExploreState::launchDaemon()
             lines->second->feed(chunk);
     });
     connect(process, &QProcess::finished, this, [this, run, process](int exitCode, QProcess::ExitStatus status) {
+        m_output.finish(run);
         const QByteArray rest = process->readAllStandardOutput();
         const auto lines = m_lines.find(run);
         if (lines != m_lines.end())
@@ -344,6 +350,7 @@ void ExploreState::launchDaemon()
             return;
         // No task for a daemon that never ran, and nothing to show.
         m_lines.erase(run);
+        m_output.remove(run);
         process->deleteLater();
     });
 }
@@ -356,7 +363,7 @@ ExploreTask* ExploreState::taskOf(quint64 run)
     return it == m_tasks.end() ? nullptr : &*it;
 }
 
-void ExploreState::onTaskStarted(quint64 run, QProcess* process)
+void ExploreState::onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output)
 {
     if (taskOf(run) || !m_lines.count(run))
         return;
@@ -365,6 +372,12 @@ void ExploreState::onTaskStarted(quint64 run, QProcess* process)
     task.destination = m_destination.value_or(QString());
     task.process = process;
     m_tasks.push_back(task);
+    if (output)
+        m_output.add(run, output, [this, run](QByteArrayView chunk) {
+            const auto lines = m_lines.find(run);
+            if (lines != m_lines.end())
+                lines->second->feed(chunk);
+        });
     redrawIfShown();
 }
 
@@ -413,6 +426,7 @@ void ExploreState::removeTask(quint64 run)
     QPointer<QProcess> process = it->process;
     m_tasks.erase(it);
     m_lines.erase(run); // its later output and its end change nothing
+    m_output.remove(run);
     if (process && process->state() != QProcess::NotRunning)
         process->kill();
     redrawIfShown();
@@ -420,8 +434,10 @@ void ExploreState::removeTask(quint64 run)
 
 void ExploreState::stopAll()
 {
-    for (auto& [run, lines] : m_lines)
+    for (auto& [run, lines] : m_lines) {
+        m_output.remove(run);
         lines->close();
+    }
     m_lines.clear();
     for (const ExploreTask& task : m_tasks)
         if (task.process && task.process->state() != QProcess::NotRunning)

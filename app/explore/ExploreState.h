@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExploreTask.h"
+#include "RunOutputPoller.h"
 #include "platform/VolumeInfo.h"
 
 #include <QCoroTask>
@@ -97,7 +98,7 @@ private:
     void rememberTemporaryPath(const QString& path);
     std::optional<QString> prepareAutoFolder(const QString& root) const;
     void launchDaemon();
-    void onTaskStarted(quint64 run, QProcess* process);
+    void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);
     void onTaskEnded(quint64 run, int exitCode);
     ExploreTask* taskOf(quint64 run);
@@ -111,6 +112,7 @@ private:
     qint64 m_localPlanetCount = 0;
     std::vector<ExploreTask> m_tasks;
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
+    RunOutputPoller m_output;
     quint64 m_nextRun = 1;
     QElapsedTimer m_clock; // times the progress updates
     static constexpr int outputRedrawMs = 16;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class ChildOutputPipe;
+
 // Starts a daemon as a child that ends when the client ends, even when the client is killed.
 // No shell is involved: the arguments reach the daemon as they are.
 enum class DaemonOutput {
@@ -11,5 +13,7 @@ enum class DaemonOutput {
     StandardOutputOnly, // standard error goes nowhere, so an unread pipe can never block the daemon
 };
 
+// With `outputPipe`, the daemon's standard output goes into that pipe instead of the process.
 QProcess* startDaemonProcess(const QString& program, const QStringList& arguments,
-                             const QString& workingFolder, DaemonOutput output, QObject* parent);
+                             const QString& workingFolder, DaemonOutput output, QObject* parent,
+                             ChildOutputPipe* outputPipe = nullptr);

@@ -1,6 +1,7 @@
 // The Windows facilities against the real Win32 API (under Wine here).
 #include "win/DataProtection.h"
 #include "win/KnownFolders.h"
+#include "win/OutputPipe.h"
 #include "win/Processes.h"
 #include "win/RunKey.h"
 #include "win/VersionBlock.h"
@@ -8,6 +9,8 @@
 #include "win/WinText.h"
 
 #include <windows.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,40 @@ TEST(Processes, RunsASystemProgramAndWaitsForIt)
     EXPECT_TRUE(win::runAndWait(L"cmd.exe", {L"/c", L"exit 0"}));
     EXPECT_FALSE(win::runAndWait(L"no-such-program-here.exe", {}));
     EXPECT_TRUE(win::keepChildrenInJob());
+}
+
+TEST(OutputPipe, AChildsOutputIsReadWithoutBlockingUntilTheChildHasGone)
+{
+    win::OutputPipe pipe;
+    ASSERT_TRUE(win::createOutputPipe(pipe));
+    char buffer[256];
+    EXPECT_EQ(win::readWaiting(pipe.readEnd, buffer, sizeof buffer), 0); // nothing yet, no wait
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = pipe.writeEnd;
+    startup.hStdError = pipe.writeEnd;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"cmd.exe /c echo planet-output";
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+    win::closePipeEnd(pipe.writeEnd);
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    std::string output;
+    for (;;) {
+        const auto got = win::readWaiting(pipe.readEnd, buffer, 4); // small reads: several calls
+        if (got < 0)
+            break;
+        output.append(buffer, size_t(got));
+    }
+    EXPECT_NE(output.find("planet-output"), std::string::npos) << output;
+    EXPECT_EQ(win::readWaiting(pipe.readEnd, buffer, sizeof buffer), -1);
+    win::closePipeEnd(pipe.readEnd);
+    EXPECT_EQ(pipe.readEnd, nullptr);
 }
 
 } // namespace
