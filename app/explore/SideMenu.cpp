@@ -1,6 +1,7 @@
 #include "SideMenu.h"
 
 #include "ui/Icons.h"
+#include "ui/ImageFile.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -25,7 +26,7 @@ SideMenu::SideMenu(const QString& logoPath, QWidget* parent) : QWidget(parent)
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("menuLogo"));
     m_logo->setAlignment(Qt::AlignCenter);
-    m_logoPixmap = QPixmap(logoPath);
+    m_logoPath = logoPath;
     layout->addWidget(m_logo);
     auto* divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("divider"));
@@ -72,15 +73,20 @@ int SideMenu::current() const
 
 void SideMenu::setCompact(bool compact)
 {
+    // Called on every resize of the window: redo the logo only when its size changes.
+    const qreal ratio = devicePixelRatioF();
+    if (compact == m_compact && ratio == m_logoRatio && !m_logo->pixmap().isNull())
+        return;
     m_compact = compact;
+    m_logoRatio = ratio;
     setFixedWidth(compact ? compactWidth : fullWidth);
     for (QToolButton* item : m_items)
         item->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     const int logoSize = compact ? 36 : 80;
-    if (!m_logoPixmap.isNull()) {
+    if (const QImage source = readImageFile(m_logoPath); !source.isNull()) {
         // Scaled for the screen's pixels and told so, or a 2x screen would show it twice as large.
-        const qreal ratio = devicePixelRatioF();
-        QPixmap logo = m_logoPixmap.scaled(QSize(logoSize, logoSize) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap logo = QPixmap::fromImage(
+            source.scaled(QSize(logoSize, logoSize) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         logo.setDevicePixelRatio(ratio);
         m_logo->setPixmap(logo);
     }

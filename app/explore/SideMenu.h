@@ -27,6 +27,7 @@ signals:
 private:
     QList<QToolButton*> m_items;
     QLabel* m_logo;
-    QPixmap m_logoPixmap;
+    qreal m_logoRatio = 0;
+    QString m_logoPath; // read again when shown at another size: the source is 256 px square
     bool m_compact = false;
 };

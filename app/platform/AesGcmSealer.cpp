@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include "AtomicFile.h"
 
 #include <openssl/evp.h>
@@ -47,12 +48,43 @@ const SecretSchema* keySchema()
     return &schema;
 }
 
+// The keyring library, and GLib's object system and I/O stack behind it, are well over a
+// megabyte resident: loaded only when there is a session bus to reach a keyring through.
+struct SecretServiceCalls {
+    using Lookup = gchar* (*)(const SecretSchema*, GCancellable*, GError**, ...);
+    using Store = gboolean (*)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
+                               GError**, ...);
+    using Free = void (*)(gchar*);
+    Lookup lookup = nullptr;
+    Store store = nullptr;
+    Free free = nullptr;
+};
+
+const SecretServiceCalls* secretService()
+{
+    static const SecretServiceCalls calls = [] {
+        SecretServiceCalls found;
+        QLibrary library(QStringLiteral("secret-1"), 0);
+        if (!library.load())
+            return found;
+        found.lookup = reinterpret_cast<SecretServiceCalls::Lookup>(library.resolve("secret_password_lookup_sync"));
+        found.store = reinterpret_cast<SecretServiceCalls::Store>(library.resolve("secret_password_store_sync"));
+        found.free = reinterpret_cast<SecretServiceCalls::Free>(library.resolve("secret_password_free"));
+        if (!found.lookup || !found.store || !found.free)
+            found = {};
+        return found; // the library stays loaded for the rest of the run
+    }();
+    return calls.lookup ? &calls : nullptr;
+}
+
 // nullopt: no Secret Service to ask; an empty array: it answered but holds no key yet.
 std::optional<QByteArray> lookupSecretServiceKey()
 {
+    const SecretServiceCalls* service = secretService();
+    if (!service)
+        return std::nullopt;
     GError* error = nullptr;
-    gchar* stored = secret_password_lookup_sync(keySchema(), nullptr, &error, "purpose",
-                                                "apikey-seal", nullptr);
+    gchar* stored = service->lookup(keySchema(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error) {
         g_error_free(error);
         return std::nullopt;
@@ -60,18 +92,20 @@ std::optional<QByteArray> lookupSecretServiceKey()
     QByteArray key;
     if (stored) {
         key = QByteArray::fromBase64(QByteArray(stored));
-        secret_password_free(stored);
+        service->free(stored);
     }
     return key;
 }
 
 bool storeSecretServiceKey(const QByteArray& key)
 {
+    const SecretServiceCalls* service = secretService();
+    if (!service)
+        return false;
     GError* error = nullptr;
     const QByteArray encoded = key.toBase64();
-    const gboolean ok = secret_password_store_sync(
-        keySchema(), SECRET_COLLECTION_DEFAULT, "Orvane key protection", encoded.constData(),
-        nullptr, &error, "purpose", "apikey-seal", nullptr);
+    const gboolean ok = service->store(keySchema(), SECRET_COLLECTION_DEFAULT, "Orvane key protection",
+                                       encoded.constData(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error)
         g_error_free(error);
     return ok;

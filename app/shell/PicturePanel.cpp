@@ -1,17 +1,25 @@
 #include "PicturePanel.h"
 
+#include "ui/ImageFile.h"
 #include "ui/Theme.h"
 
 #include <QFileInfo>
 #include <QPainter>
 
 PicturePanel::PicturePanel(const QString& backgroundFile, const QString& logoFile, QWidget* parent)
-    : QWidget(parent), m_backgroundFile(backgroundFile), m_logo(logoFile)
+    : QWidget(parent), m_backgroundFile(backgroundFile), m_logoFile(logoFile)
 {
     setObjectName(QStringLiteral("picturePanel"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!QFileInfo(backgroundFile).isFile())
         qWarning("sign-in: the background picture is missing: %s", qPrintable(backgroundFile));
+}
+
+void PicturePanel::setPictureHeldBack(bool heldBack)
+{
+    m_heldBack = heldBack;
+    if (!heldBack)
+        update();
 }
 
 void PicturePanel::hideEvent(QHideEvent* event)
@@ -30,8 +38,10 @@ void PicturePanel::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QSize device = (QSizeF(size()) * ratio).toSize();
     // Decoded on the first paint, after the window is up, not while the program starts.
-    if (m_background.isNull() && m_scaled.isNull())
-        m_background.load(m_backgroundFile);
+    if (m_background.isNull() && m_scaled.isNull() && !m_heldBack) {
+        // Not QPixmap::load: that keeps a copy in the pixmap cache after the panel lets go.
+        m_background = QPixmap::fromImage(readImageFile(m_backgroundFile));
+    }
     if (m_background.isNull() && m_scaled.isNull()) {
         painter.fillRect(rect(), Theme::panel);
     } else {
@@ -54,8 +64,14 @@ void PicturePanel::paintEvent(QPaintEvent*)
     brand.setPointSizeF(brand.pointSizeF() * 1.3);
     painter.setFont(brand);
     const QRect logoBox(inset, inset, 30, 30);
+    if (m_logo.isNull() || m_logo.devicePixelRatio() != ratio) {
+        // The source is 256 px square; the panel shows it at 30.
+        m_logo = QPixmap::fromImage(readImageFile(m_logoFile).scaled(logoBox.size() * ratio, Qt::KeepAspectRatio,
+                                                                     Qt::SmoothTransformation));
+        m_logo.setDevicePixelRatio(ratio);
+    }
     if (!m_logo.isNull())
-        painter.drawPixmap(logoBox, m_logo);
+        painter.drawPixmap(logoBox.topLeft(), m_logo);
     painter.drawText(QRect(logoBox.right() + 10, logoBox.top(), width(), logoBox.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Orvane"));
 

@@ -11,6 +11,9 @@ public:
     static constexpr char slogan[] = "The more planets,\nThe more crystals.";
 
     PicturePanel(const QString& backgroundFile, const QString& logoFile, QWidget* parent = nullptr);
+    // While an automatic sign-in is likely to move on to the home screen within a moment, the
+    // picture is not decoded: several megabytes for a glimpse. The panel's colour stands in.
+    void setPictureHeldBack(bool heldBack);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -18,7 +21,9 @@ protected:
 
 private:
     QString m_backgroundFile;
+    bool m_heldBack = false;
     QPixmap m_background; // read at the first paint, let go while the panel is out of sight
-    QPixmap m_logo;
+    QString m_logoFile;
+    QPixmap m_logo; // at the size it is drawn, for the screen it was drawn on
     QPixmap m_scaled; // the background at the panel's current size
 };

@@ -178,6 +178,16 @@ QCoro::Task<bool> SignInPage::autoSignIn()
     if (stored.userName.isEmpty() || stored.apiKey.isEmpty())
         co_return true;
 
+    // Shown again whichever way this ends, unless the home screen covers it by then.
+    struct PictureHeldBack {
+        QPointer<PicturePanel> picture;
+        ~PictureHeldBack()
+        {
+            if (picture)
+                picture->setPictureHeldBack(false);
+        }
+    } const heldBack{m_picture};
+    m_picture->setPictureHeldBack(true);
     app.overlay().showBusy();
     const std::optional<nlohmann::json> answer = co_await requestSignIn(app, stored);
     if (!answer) {

@@ -127,6 +127,48 @@ TEST_F(PreferenceStoreTest, AKeySealedForSomeoneElseOrDamagedReadsAsNone)
     EXPECT_FALSE(freshStore().getText(QStringLiteral("apikey")).has_value());
 }
 
+bool keyringLibraryLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libsecret-1.so");
+}
+
+TEST(SecretServiceTest, WithoutASessionBusTheKeyringLibraryIsNeverLoaded)
+{
+    if (qEnvironmentVariableIsSet("ORVANE_TEST_KEYRING"))
+        GTEST_SKIP() << "this run has a keyring";
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QTemporaryDir dir;
+    AesGcmSealer sealer(dir.filePath(QStringLiteral("seal.key")), true);
+    const auto blob = sealer.seal("orv-key");
+    if (!bus.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    ASSERT_TRUE(blob);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("seal.key"))));
+    EXPECT_FALSE(keyringLibraryLoaded());
+}
+
+TEST(SecretServiceTest, TheKeyLivesInTheKeyringWhenThereIsOne)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_KEYRING"))
+        GTEST_SKIP() << "needs the keyring run (tools/with-keyring.sh)";
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("seal.key"));
+    std::optional<QByteArray> blob;
+    {
+        AesGcmSealer sealer(keyFile, true);
+        blob = sealer.seal("orv-key-in-keyring");
+    }
+    ASSERT_TRUE(blob);
+    EXPECT_TRUE(keyringLibraryLoaded());
+    EXPECT_FALSE(QFile::exists(keyFile)); // the keyring holds the key, no file does
+    AesGcmSealer later(keyFile, true);
+    EXPECT_EQ(later.unseal(*blob), QByteArray("orv-key-in-keyring"));
+    AesGcmSealer withoutKeyring(keyFile, false);
+    EXPECT_FALSE(withoutKeyring.unseal(*blob));
+}
+
 TEST_F(PreferenceStoreTest, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile)
 {
     const QString writer = qEnvironmentVariable("ORVANE_PREFWRITER");

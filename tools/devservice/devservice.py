@@ -612,7 +612,9 @@ def check_api_request(method, path, headers, body):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
-    allow_reuse_address = False
+    # A port left in TIME_WAIT by the previous run may be taken again at once; a port that
+    # another server is listening on still fails. Windows' flag would allow the latter.
+    allow_reuse_address = os.name != "nt"
 
     def __init__(self, addr, family, state, tls):
         self.address_family = family

@@ -1,0 +1,11 @@
+#include "ImageFile.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+QImage readImageFile(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
