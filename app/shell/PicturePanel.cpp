@@ -11,6 +11,15 @@ PicturePanel::PicturePanel(const QString& backgroundFile, const QString& logoFil
 {
     setObjectName(QStringLiteral("picturePanel"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_refine.setSingleShot(true);
+    m_refine.setInterval(150);
+    connect(&m_refine, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        m_scaled = coverFromFile((QSizeF(size()) * ratio).toSize(), ratio);
+        update();
+    });
     if (!QFileInfo(backgroundFile).isFile())
         qWarning("sign-in: the background picture is missing: %s", qPrintable(backgroundFile));
 }
@@ -24,10 +33,26 @@ void PicturePanel::setPictureHeldBack(bool heldBack)
 
 void PicturePanel::hideEvent(QHideEvent* event)
 {
-    // The decoded picture is several megabytes; behind the home screen nobody sees it.
-    m_background = QPixmap();
+    // Behind the home screen nobody sees it.
     m_scaled = QPixmap();
+    m_refine.stop();
     QWidget::hideEvent(event);
+}
+
+QPixmap PicturePanel::coverFromFile(const QSize& device, qreal ratio) const
+{
+    // Not QPixmap::load: that keeps the decoded file in the pixmap cache. The source is
+    // 1200x1500, seven megabytes decoded: only the panel-sized cut of it is kept.
+    const QImage source = readImageFile(m_backgroundFile);
+    if (source.isNull() || device.isEmpty())
+        return {};
+    // Cover: fill the panel, keep the aspect, crop what overflows around the centre.
+    const QImage covering = source.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap cut = QPixmap::fromImage(covering.copy((covering.width() - device.width()) / 2,
+                                                   (covering.height() - device.height()) / 2, device.width(),
+                                                   device.height()));
+    cut.setDevicePixelRatio(ratio);
+    return cut;
 }
 
 void PicturePanel::paintEvent(QPaintEvent*)
@@ -38,22 +63,15 @@ void PicturePanel::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QSize device = (QSizeF(size()) * ratio).toSize();
     // Decoded on the first paint, after the window is up, not while the program starts.
-    if (m_background.isNull() && m_scaled.isNull() && !m_heldBack) {
-        // Not QPixmap::load: that keeps a copy in the pixmap cache after the panel lets go.
-        m_background = QPixmap::fromImage(readImageFile(m_backgroundFile));
-    }
-    if (m_background.isNull() && m_scaled.isNull()) {
+    if (m_scaled.isNull() && !m_heldBack)
+        m_scaled = coverFromFile(device, ratio);
+    if (m_scaled.isNull()) {
         painter.fillRect(rect(), Theme::panel);
+    } else if (m_scaled.size() != device) {
+        // Being resized: the last cut, stretched, stands in until the size settles.
+        painter.drawPixmap(rect(), m_scaled);
+        m_refine.start();
     } else {
-        if (m_scaled.size() != device && !m_background.isNull()) {
-            // Cover: fill the panel, keep the aspect, crop what overflows around the centre.
-            const QPixmap covering =
-                m_background.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            m_scaled = covering.copy((covering.width() - device.width()) / 2,
-                                     (covering.height() - device.height()) / 2, device.width(),
-                                     device.height());
-            m_scaled.setDevicePixelRatio(ratio);
-        }
         painter.drawPixmap(0, 0, m_scaled);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 // The sign-in page's picture: the background scaled to cover the panel, the slogan, and the
@@ -20,10 +21,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QPixmap coverFromFile(const QSize& device, qreal ratio) const;
+
     QString m_backgroundFile;
     bool m_heldBack = false;
-    QPixmap m_background; // read at the first paint, let go while the panel is out of sight
     QString m_logoFile;
     QPixmap m_logo; // at the size it is drawn, for the screen it was drawn on
-    QPixmap m_scaled; // the background at the panel's current size
+    QPixmap m_scaled; // the background cut to the panel, read at the first paint, let go when hidden
+    QTimer m_refine;  // reads the file again once a resize has settled
 };
