@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,18 @@ int requestsTo(const DevService& service, const QString& path)
     for (const QJsonValue& request : service.requests())
         count += request.toObject().value("path").toString() == path;
     return count;
+}
+
+// The picture panel shows the picture, not its plain stand-in colour: a plain panel has a
+// handful of colours across its middle, the picture hundreds.
+bool showsPicture(QWidget* panel)
+{
+    const QImage shot = panel->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = shot.height() * 3 / 10; y < shot.height() * 6 / 10; y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours.insert(shot.pixel(x, y));
+    return colours.size() > 20;
 }
 
 struct SignInTest : ::testing::Test {
@@ -133,6 +146,8 @@ TEST_F(SignInTest, AutomaticSignInWithStoredCredentials)
     EXPECT_EQ(client.app().overlay().noticeText(), QString::fromUtf8(SignInPage::automaticRejection));
     EXPECT_EQ(prefs().getText("apikey"), DevService::demoKey());
     EXPECT_TRUE(form().nameField()->text().isEmpty());
+    // The picture, held back while the page expected to move on, shows once it stays.
+    EXPECT_TRUE(showsPicture(client.app().signInPage().findChild<QWidget*>("picturePanel")));
 
     // Accepted, but the system program cannot run: home is open and "Network Error" shows.
     service.setScenario(DevService::basicScenario());
