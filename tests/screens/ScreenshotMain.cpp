@@ -49,8 +49,7 @@ int main(int argc, char** argv)
     VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30};
     client.log().volumes = VolumeList{volume};
     client.start();
-    client.app().openPreferences().setText("username", DevService::demoName());
-    client.app().openPreferences().setText("apikey", DevService::demoKey());
+    client.storeDemoAccount();
 
     bool ok = true;
     for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {

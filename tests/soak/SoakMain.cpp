@@ -47,8 +47,7 @@ int main(int argc, char** argv)
         return 1;
     ClientHarness client(service.url());
     client.start();
-    client.app().openPreferences().setText("username", DevService::demoName());
-    client.app().openPreferences().setText("apikey", DevService::demoKey());
+    client.storeDemoAccount();
     ClientConfig config;
     config.pollInterval = std::chrono::seconds(1);
     config.newsInterval = std::chrono::seconds(1);

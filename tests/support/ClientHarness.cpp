@@ -1,8 +1,10 @@
 #include "ClientHarness.h"
 
+#include "DevService.h"
 #include "TestHelpers.h"
 #include "explore/HomeScreen.h"
 #include "platform/WindowManager.h"
+#include "shell/PreferenceStore.h"
 #include "shell/SignInPage.h"
 #include "ui/LoadingOverlay.h"
 
@@ -22,6 +24,13 @@ HomeScreen* ClientHarness::startSignedIn(ClientConfig config)
     if (home)
         waitUntil([home] { return home->startFinished(); });
     return home;
+}
+
+void ClientHarness::storeDemoAccount()
+{
+    PreferenceStore& store = m_app->openPreferences();
+    store.setText(QStringLiteral("username"), DevService::demoName());
+    store.setText(QStringLiteral("apikey"), DevService::demoKey());
 }
 
 ClientHarness::~ClientHarness()

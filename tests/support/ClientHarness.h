@@ -24,6 +24,9 @@ public:
     // Starts with the stored credentials and waits until the home screen has run its start
     // sequence (first poll included); none when the sign-in did not open it.
     HomeScreen* startSignedIn(ClientConfig config = {});
+    // Stores the development service's demo account as the remembered credentials, so the next
+    // start signs in by itself. Needs a started client.
+    void storeDemoAccount();
     void stop();
 
     ClientApp& app() { return *m_app; }

@@ -39,6 +39,12 @@ FakeTray* fakeTrayOf(Platform& platform);
 // the folder picker, system-wide commands and the start-at-log-on entry.
 Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log);
 
+// A volume at `root` with room for a planet-creation run with both folders on it.
+inline VolumeInfo roomyVolume(const QString& root)
+{
+    return {root, QStringLiteral("/dev/big"), 900ll << 30, 500ll << 30, 400ll << 30};
+}
+
 class FakeTray final : public Tray {
 public:
     explicit FakeTray(PlatformLog& log) : m_log(log) {}

@@ -31,10 +31,9 @@ struct ExtrasTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(service.isRunning());
-        client.log().volumes = VolumeList{{volumes.path(), "/dev/big", 900ll << 30, 500ll << 30, 400ll << 30}};
+        client.log().volumes = VolumeList{roomyVolume(volumes.path())};
         client.start();
-        client.app().openPreferences().setText("username", DevService::demoName());
-        client.app().openPreferences().setText("apikey", DevService::demoKey());
+        client.storeDemoAccount();
         client.app().openPreferences().setFlag("isFirst", false); // no first-run question
     }
     void TearDown() override

@@ -52,13 +52,11 @@ struct HomeTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(service.isRunning());
-        // One volume with room for a run with both folders on it.
-        client.log().volumes = VolumeList{{volumes.path(), "/dev/big", 900ll << 30, 500ll << 30, 400ll << 30}};
+        client.log().volumes = VolumeList{roomyVolume(volumes.path())};
         qputenv("ORVANE_SIM_PLOT_MS", "1500");
         qputenv("ORVANE_SIM_ID_DELAY_MS", "500");
         client.start();
-        client.app().openPreferences().setText("username", DevService::demoName());
-        client.app().openPreferences().setText("apikey", DevService::demoKey());
+        client.storeDemoAccount();
     }
     void TearDown() override
     {
@@ -163,8 +161,7 @@ TEST_F(HomeTest, AFirstRunOffersToExploreFollowsTheRunAndSignOutEndsEverything)
 {
     QFile::remove(QDir(client.appSupportFolder()).filePath("preferences.json"));
     client.start();
-    client.app().openPreferences().setText("username", DevService::demoName());
-    client.app().openPreferences().setText("apikey", DevService::demoKey());
+    client.storeDemoAccount();
     client.start(); // the first start of this user, signed in by the stored credentials
     HomeScreen* page = home();
     ASSERT_NE(page, nullptr);

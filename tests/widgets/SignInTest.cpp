@@ -133,8 +133,7 @@ TEST_F(SignInTest, AutomaticSignInWithStoredCredentials)
 {
     // Accepted: home opens and the disk idle time-out is relaxed once.
     client.start();
-    prefs().setText("username", DevService::demoName());
-    prefs().setText("apikey", DevService::demoKey());
+    client.storeDemoAccount();
     client.start();
     EXPECT_EQ(client.topPageName(), "homeScreen");
     EXPECT_EQ(client.log().relaxDiskTimeoutRuns, 1);

@@ -43,8 +43,7 @@ struct StatusPollTest : ::testing::Test {
                                           volumeWithFreeGiB("/c", 1000)};
         // Stored credentials: the client signs in by itself and opens the home screen.
         client.start();
-        client.app().openPreferences().setText("username", DevService::demoName());
-        client.app().openPreferences().setText("apikey", DevService::demoKey());
+        client.storeDemoAccount();
     }
     void TearDown() override { qunsetenv("ORVANE_SIM_RECORD"); }
 
@@ -91,8 +90,7 @@ TEST_F(StatusPollTest, RejectedCredentialsClearTheStoreCloseHomeAndEndTheDaemon)
         scenario.insert("extra", QJsonObject{{"success", success}});
         service.setScenario(scenario);
         if (!home) {
-            client.app().openPreferences().setText("username", DevService::demoName());
-            client.app().openPreferences().setText("apikey", DevService::demoKey());
+            client.storeDemoAccount();
             client.start();
             // The sign-in is accepted; its first poll rejects.
             ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "signInPage"; }));

@@ -76,8 +76,7 @@ TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
     EXPECT_EQ(client.exitRequests(), 1);
     EXPECT_FALSE(client.log().trayShown); // removed before the daemons are ended
 
-    client.app().openPreferences().setText("username", DevService::demoName());
-    client.app().openPreferences().setText("apikey", DevService::demoKey());
+    client.storeDemoAccount();
     client.start();
     auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
     ASSERT_NE(home, nullptr);

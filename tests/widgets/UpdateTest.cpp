@@ -35,8 +35,7 @@ struct UpdateTest : ::testing::Test {
         ASSERT_TRUE(service.isRunning());
         writeFile(served, installerBytes);
         client.start();
-        client.app().openPreferences().setText("username", DevService::demoName());
-        client.app().openPreferences().setText("apikey", DevService::demoKey());
+        client.storeDemoAccount();
     }
 
     void offer(QJsonObject update)
