@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the demo and the tests need, from Debian 12 packages only.
 # Safe to run again: apt-get skips what is already there.
+#   install-deps.sh windows   adds what the Windows SDK, the installer and the Wine run need
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,11 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev lintian
 )
+if [ "${1:-}" = windows ]; then
+  # Wine's Wintab headers for Qt's Windows plug-in, NSIS, and what drives and photographs the
+  # client under Wine.
+  packages+=(libwine-dev nsis xdotool x11-apps)
+fi
 
 need=()
 for p in "${packages[@]}"; do

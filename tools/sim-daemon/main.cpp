@@ -133,8 +133,13 @@ int main(int argc, char** argv)
         return plot(argv[2]);
     if (argc == 5) {
         emit("connecting\n");
-        for (;;)
+        for (;;) {
+#ifdef _WIN32
+            std::this_thread::sleep_for(std::chrono::hours(1));
+#else
             pause();
+#endif
+        }
     }
     std::fprintf(stderr, "usage: orvane_daemon ADDRESS PORT USER APIKEY | orvane_daemon TEMP DEST\n");
     return 2;
