@@ -2,7 +2,8 @@
 ; data\tessel_assets\ with the images, the invite code and the daemon's folder. Per user, no
 ; elevation. /S installs silently. Built by tools/build-windows.sh:
 ;   makensis -DSOURCE=<install folder> -DVERSION=1.0.5 -DFILES=<uninstall list> -DOUTFILE=<exe> orvane.nsi
-Unicode true
+; The client is 64-bit only, and so is the installer (a 32-bit one would need WoW64).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

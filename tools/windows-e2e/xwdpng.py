@@ -53,3 +53,17 @@ def write_png(path, width, height, rows):
 if __name__ == '__main__':
     with open(sys.argv[1], 'rb') as source:
         write_png(sys.argv[2], *xwd_to_rgb(source.read()))
+
+
+def crop_scaled(width, height, rows, box, factor):
+    """The part of an image inside box (left, top, right, bottom), enlarged factor times with
+    nearest-neighbour pixels: small screen text reads far better in OCR once enlarged."""
+    left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(width, box[2]), min(height, box[3]))
+    out = []
+    for y in range(top, bottom):
+        source = rows[y][left * 3:right * 3]
+        wide = bytearray()
+        for x in range(0, len(source), 3):
+            wide += source[x:x + 3] * factor
+        out.extend([bytes(wide)] * factor)
+    return (right - left) * factor, (bottom - top) * factor, out

@@ -1,0 +1,368 @@
+"""Drives the installed Windows client under Wine on Xvfb, against the development service on
+loopback, and checks what a Windows user would see and what the client leaves behind.
+
+Run by tools/run-windows-e2e.sh, which builds the installer and the stand-ins first. Every check
+prints one line; the run fails when any check fails. Screenshots go to --screens."""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xwdpng  # noqa: E402
+
+DEMO_NAME = 'demo'
+DEMO_KEY = 'orv-demo-4c1d9a2e'
+FIRST_ENDPOINT = ['127.0.0.1', 7451]
+SECOND_ENDPOINT = ['127.0.0.1', 7452]
+SCREEN = (1600, 1000)
+
+
+class Failed(Exception):
+    """A check whose failure leaves nothing sensible to check after it."""
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.root = Path(tempfile.mkdtemp(prefix='orvane-wine-e2e-'))
+        self.screens = Path(args.screens).resolve()
+        self.screens.mkdir(parents=True, exist_ok=True)
+        self.failures = []
+        self.cleanups = []
+        self.figures = {}
+        self.display = None
+        self.service = None
+        self.home = self.root / 'home'
+        self.home.mkdir()
+        self.prefix = self.root / 'prefix'
+        self.requests = self.root / 'requests.jsonl'
+        self.daemon_starts = self.root / 'daemon-starts.jsonl'
+        self.program_runs = self.root / 'program-runs.jsonl'
+        self.scenario = self.root / 'scenario.json'
+        self.user = os.environ.get('USER') or 'root'
+
+    # ----- reporting -----
+    def check(self, name, ok, detail=''):
+        print(f"{'ok  ' if ok else 'FAIL'} {name}" + (f'  [{detail}]' if detail and not ok else ''),
+              flush=True)
+        if not ok:
+            self.failures.append(name)
+        return ok
+
+    def require(self, name, ok, detail=''):
+        if not self.check(name, ok, detail):
+            raise Failed(name)
+
+    # ----- processes and waiting -----
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG='-all', HOME=str(self.home),
+                   DISPLAY=self.display or '', WINEARCH='win64',
+                   WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d',
+                   ORVANE_SIM_RECORD=self.win_path(self.daemon_starts),
+                   ORVANE_SIM_PLOT_MS='6000',
+                   ORVANE_E2E_RECORD=self.win_path(self.program_runs))
+        env.pop('XDG_RUNTIME_DIR', None)
+        env.update(extra)
+        return env
+
+    @staticmethod
+    def win_path(path):
+        return 'Z:' + str(path).replace('/', '\\')
+
+    def wine(self, *arguments, wait=True, timeout=120):
+        command = ['wine', *arguments]
+        if not wait:
+            return subprocess.Popen(command, env=self.env(), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        return subprocess.run(command, env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+
+    @staticmethod
+    def wait_until(condition, seconds=30.0, step=0.2):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = condition()
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(step)
+
+    def x(self, *command):
+        return subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
+                              timeout=30).stdout
+
+    # ----- records -----
+    @staticmethod
+    def lines(path):
+        try:
+            return [json.loads(line) for line in Path(path).read_text().splitlines() if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def api_calls(self, path):
+        return [r for r in self.lines(self.requests) if r['path'] == path]
+
+    def mining_starts(self):
+        return [s for s in self.lines(self.daemon_starts) if len(s['args']) == 4]
+
+    def plotting_starts(self):
+        return [s for s in self.lines(self.daemon_starts) if len(s['args']) == 2]
+
+    def processes(self, image):
+        """Linux processes of this prefix that run the Windows program `image`."""
+        found = []
+        for entry in Path('/proc').iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                command = (entry / 'cmdline').read_bytes().split(b'\0')
+                environ = (entry / 'environ').read_bytes()
+                stat = (entry / 'stat').read_text()
+            except OSError:
+                continue
+            if ') Z ' in stat or f'WINEPREFIX={self.prefix}'.encode() not in environ:
+                continue
+            if command and command[0].decode(errors='replace').lower().endswith('\\' + image.lower()):
+                found.append(int(entry.name))
+        return found
+
+    # ----- the display -----
+    def start_display(self):
+        for number in range(60, 99):
+            if Path(f'/tmp/.X{number}-lock').exists():
+                continue
+            xvfb = subprocess.Popen(['Xvfb', f':{number}', '-screen', '0', f'{SCREEN[0]}x{SCREEN[1]}x24',
+                                     '-nolisten', 'tcp'], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            self.display = f':{number}'
+            if self.wait_until(lambda: subprocess.run(['xdpyinfo'], env=self.env(), capture_output=True)
+                               .returncode == 0, 10):
+                self.cleanups.append(lambda p=xvfb: (p.terminate(), p.wait()))
+                return
+            xvfb.kill()
+        raise Failed('Xvfb could not start')
+
+    def start_tray(self):
+        if not shutil.which('trayer'):
+            raise Failed('trayer is missing: run tools/install-deps.sh windows')
+        trayer = subprocess.Popen(['trayer', '--edge', 'top', '--align', 'right', '--widthtype', 'pixel',
+                                   '--width', '200', '--height', '32'], env=self.env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.cleanups.append(lambda: (trayer.terminate(), trayer.wait()))
+
+    def screenshot(self, name):
+        dump = self.root / f'{name}.xwd'
+        with open(dump, 'wb') as out:
+            subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out, check=True)
+        target = self.screens / f'{name}.png'
+        xwdpng.write_png(target, *xwdpng.xwd_to_rgb(dump.read_bytes()))
+        print(f'     screenshot {target}', flush=True)
+        return target
+
+    def words(self, window, box=None):
+        """The words OCR reads in the window (or the box inside it, in window coordinates), each
+        with the centre of its box in window coordinates."""
+        dump = self.root / 'ocr.xwd'
+        with open(dump, 'wb') as out:
+            subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out, check=True)
+        left, top, width, height = self.geometry(window)
+        box = box or (0, 0, width, height)
+        image = xwdpng.xwd_to_rgb(dump.read_bytes())
+        scale = 2
+        part = xwdpng.crop_scaled(*image, (left + box[0], top + box[1], left + box[2], top + box[3]), scale)
+        png = self.root / 'ocr.png'
+        xwdpng.write_png(png, *part)
+        result = subprocess.run(['tesseract', str(png), '-', '--psm', '11', 'tsv'],
+                                capture_output=True, text=True)
+        found = []
+        for line in result.stdout.splitlines()[1:]:
+            cells = line.split('\t')
+            if len(cells) < 12 or not cells[11].strip():
+                continue
+            x, y, w, h = (int(v) for v in cells[6:10])
+            found.append((cells[11].strip(), box[0] + (x + w / 2) / scale, box[1] + (y + h / 2) / scale))
+        return found
+
+    def text(self, window, box=None):
+        return ' '.join(word for word, _, _ in self.words(window, box))
+
+    def find_word(self, window, wanted, seconds=10.0, box=None):
+        """Where a word shows in the window, once it shows."""
+        def look():
+            for word, x, y in self.words(window, box):
+                if word.strip('.:,') == wanted:
+                    return (x, y)
+            return None
+        return self.wait_until(look, seconds, 0.5)
+
+    def click_word(self, window, wanted, seconds=10.0, box=None):
+        where = self.find_word(window, wanted, seconds, box)
+        if where:
+            self.click(window, int(where[0]), int(where[1]))
+        return where is not None
+
+    def visible_windows(self, name):
+        out = self.x('xdotool', 'search', '--onlyvisible', '--name', name)
+        return [int(w) for w in out.split()]
+
+    def geometry(self, window):
+        info = self.x('xwininfo', '-id', str(window))
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height'):
+                if line.startswith(key + ':'):
+                    values[key] = int(line.split(':')[1])
+        return (values.get('Absolute upper-left X'), values.get('Absolute upper-left Y'),
+                values.get('Width'), values.get('Height'))
+
+    def click(self, window, x, y, button=1):
+        left, top, _, _ = self.geometry(window)
+        self.x('xdotool', 'mousemove', str(left + x), str(top + y))
+        time.sleep(0.2)
+        self.x('xdotool', 'click', str(button))
+        time.sleep(0.3)
+
+    def type_text(self, text):
+        self.x('xdotool', 'type', '--delay', '40', text)
+
+    def key(self, *keys):
+        self.x('xdotool', 'key', '--delay', '60', *keys)
+
+    # ----- the service -----
+    def write_scenario(self, update=False):
+        scenario = {
+            'accounts': {DEMO_NAME: DEMO_KEY},
+            'endpoints': [FIRST_ENDPOINT, SECOND_ENDPOINT],
+            'data': {'count': 3, 'eventcount': 1, 'crystal': 1534.5, 'invitee': 2, 'moreonline': 20,
+                     'morepeople': 5, 'morespace': 10, 'addspace': 0},
+            'news': None,
+            'update': None,
+        }
+        if update:
+            scenario['update'] = {'newversion': '1.0.6', 'changelog': 'Faster planets.',
+                                  'file': str(self.args.installer_standin)}
+        temporary = self.scenario.with_suffix('.tmp')
+        temporary.write_text(json.dumps(scenario))
+        temporary.replace(self.scenario)
+
+    def start_service(self):
+        self.write_scenario()
+        service = subprocess.Popen(
+            [sys.executable, str(self.args.devservice), '--port', str(self.args.port), '--scenario',
+             str(self.scenario), '--record', str(self.requests), '--quiet'],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        first = service.stdout.readline()
+        self.cleanups.append(lambda: (service.terminate(), service.wait()))
+        self.require('development service listens on the built-in port', f':{self.args.port}' in first, first)
+
+    # ----- Wine -----
+    def make_prefix(self):
+        started = time.monotonic()
+        self.wine('wineboot', '-i', timeout=300)
+        self.cleanups.append(lambda: subprocess.run(['wineserver', '-k'], env=self.env()))
+        system32 = self.prefix / 'drive_c/windows/system32'
+        self.require('Wine prefix made', system32.is_dir())
+        # Wine has no powercfg.exe: a stand-in records how the client calls it.
+        shutil.copy(self.args.recorder, system32 / 'powercfg.exe')
+        print(f'     Wine prefix in {time.monotonic() - started:.0f} s', flush=True)
+
+    def profile(self):
+        return self.prefix / 'drive_c/users' / self.user
+
+    def install_folder(self):
+        return self.profile() / 'AppData/Local/Programs/Orvane'
+
+    # ----- steps -----
+    def install(self):
+        code = self.wine(str(self.args.installer), '/S', timeout=300)
+        folder = self.install_folder()
+        self.require('Orvane_Setup.exe /S installs and exits 0', code == 0 and (folder / 'orvane.exe').exists(),
+                     f'exit {code}')
+        expected = ['orvane.exe', 'data/app.so', 'data/tessel_assets/images/bg.webp',
+                    'data/tessel_assets/images/logo.png', 'data/tessel_assets/images/minimal.webp',
+                    'data/tessel_assets/images/tray_icon.ico', 'data/tessel_assets/assets/invitecode.txt',
+                    'data/tessel_assets/assets/orvane_daemon/orvane_daemon.exe', 'Qt6Core.dll',
+                    'platforms/qwindows.dll', 'tls/qschannelbackend.dll', 'imageformats/qwebp.dll',
+                    'Uninstall.exe']
+        missing = [f for f in expected if not (folder / f).exists()]
+        self.check('the installed layout has the program, data\\app.so, the assets and the daemon',
+                   not missing, f'missing {missing}')
+        shortcut = self.profile() / 'AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Orvane.lnk'
+        self.check('a Start-menu entry', shortcut.exists())
+        size = sum(f.stat().st_size for f in folder.rglob('*') if f.is_file())
+        self.figures['installer'] = Path(self.args.installer).stat().st_size
+        self.figures['installed folder'] = size
+
+    def start_client(self, *arguments):
+        program = self.install_folder() / 'orvane.exe'
+        return self.wine(str(program), *arguments, wait=False)
+
+    def client_window(self, seconds=60):
+        windows = self.wait_until(lambda: self.visible_windows('^Orvane$'), seconds)
+        return windows[0] if windows else None
+
+    def run_client(self, *arguments, timeout=60):
+        process = self.start_client(*arguments)
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            return None
+
+    def end_client(self, client):
+        code = self.run_client('--exit')
+        try:
+            ended = client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            ended = None
+        return code, ended
+
+    def cleanup(self):
+        for action in reversed(self.cleanups):
+            try:
+                action()
+            except Exception as error:  # a cleanup never hides the result
+                print(f'     cleanup: {error}', flush=True)
+        if not self.args.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--installer', type=Path, required=True)
+    parser.add_argument('--recorder', type=Path, required=True)
+    parser.add_argument('--installer-standin', type=Path, required=True)
+    parser.add_argument('--bare-window', type=Path, required=True)
+    parser.add_argument('--devservice', type=Path, required=True)
+    parser.add_argument('--port', type=int, required=True)
+    parser.add_argument('--screens', default='screens-windows')
+    parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
+    args = parser.parse_args()
+    run = Run(args)
+    try:
+        import steps
+        steps.all_steps(run)
+    except Failed as failure:
+        print(f'stopped: {failure}', flush=True)
+    finally:
+        run.cleanup()
+    for name, value in run.figures.items():
+        print(f'     {name}: {value}', flush=True)
+    if run.failures:
+        print(f'{len(run.failures)} check(s) failed', flush=True)
+        return 1
+    print('all checks passed', flush=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

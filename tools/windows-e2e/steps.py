@@ -1,0 +1,303 @@
+"""The Windows client's end-to-end checks, in the order a user meets them."""
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, SECOND_ENDPOINT, Failed
+
+
+def all_steps(run):
+    run.start_display()
+    run.start_tray()
+    run.start_service()
+    run.make_prefix()
+    volume = make_volume(run)
+    run.install()
+    client, window = first_start(run)
+    manual_sign_in(run, window)
+    explore_run(run, window, volume)
+    endpoint_change_and_update(run, window)
+    second_start(run, window)
+    tray_exit(run, client)
+    automatic_sign_in_and_exit(run)
+    killed_client_leaves_no_daemon(run)
+    working_set(run)
+    uninstall(run)
+
+
+def make_volume(run):
+    """A roomy drive D: for planets: a sparse 600 GiB ext4 file system, loop-mounted."""
+    image = run.root / 'volume.img'
+    mount = run.root / 'volume'
+    mount.mkdir()
+    subprocess.run(['truncate', '-s', '600G', str(image)], check=True)
+    subprocess.run(['mkfs.ext4', '-q', '-m', '0', '-E', 'lazy_itable_init=1,lazy_journal_init=1', str(image)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    mounted = subprocess.run(['mount', '-o', 'loop', str(image), str(mount)],
+                             capture_output=True, text=True)
+    run.require('a 600 GiB volume for planets (loop mount; needs root)', mounted.returncode == 0,
+                mounted.stderr.strip())
+    run.cleanups.append(lambda: subprocess.run(['umount', '-l', str(mount)]))
+    os.symlink(mount, run.prefix / 'dosdevices/d:')
+    return mount
+
+
+def first_start(run):
+    started = time.monotonic()
+    client = run.start_client()
+    window = run.client_window(90)
+    if window is None:
+        code = client.poll()
+        raise Failed(f'the client shows its window (exit code {code})')
+    run.figures['start to window under Wine'] = f'{time.monotonic() - started:.1f} s'
+    left, top, width, height = run.geometry(window)
+    run.check('a 1024 x 720 window titled "Orvane"', (width, height) == (1024, 720), f'{width} x {height}')
+    run.check('the window is centred on the screen',
+              (left, top) == ((1600 - 1024) // 2, (1000 - 720) // 2), f'at {left}, {top}')
+    icon = run.x('xprop', '-id', str(window), '_NET_WM_ICON')
+    run.check('the window carries an icon', '_NET_WM_ICON(CARDINAL)' in icon, icon[:80])
+    run.find_word(window, 'Sign', 20)
+    run.screenshot('sign-in')
+    return client, window
+
+
+def manual_sign_in(run, window):
+    text = run.text(window)
+    run.check('the sign-in page reads back', 'Sign' in text and 'API' in text, text[:200])
+    # The name field has the focus first; Tab moves to the key field, Enter signs in.
+    run.click(window, 512, 360)  # the window takes the focus
+    fields = [w for w in run.words(window) if w[0] in ('Name', 'Username', 'Account')]
+    if fields:
+        run.click(window, int(fields[0][1]), int(fields[0][2]))
+    run.type_text(DEMO_NAME)
+    run.key('Tab')
+    run.type_text(DEMO_KEY)
+    run.key('Return')
+    signed = run.wait_until(lambda: run.api_calls('/api/signin'), 30)
+    run.require('a manual sign-in typed into the window reaches the service', bool(signed))
+    body = json.loads(signed[-1]['bodyText'])
+    run.check('the sign-in carries the typed name and key',
+              body == {'username': DEMO_NAME, 'apikey': DEMO_KEY}, signed[-1]['bodyText'])
+    polled = run.wait_until(lambda: run.api_calls('/api/update'), 60)
+    run.require('the home screen polls the service', bool(polled))
+    run.check('the poll is well formed', not polled[0]['problems'], str(polled[0]['problems']))
+
+    def powercfg_calls():
+        return [r['args'] for r in run.lines(run.program_runs)
+                if r['program'].lower().endswith('\\system32\\powercfg.exe')]
+    calls = run.wait_until(lambda: len(powercfg_calls()) >= 2, 20) and powercfg_calls()
+    run.check('powercfg.exe is run from System32 for mains then battery',
+              calls == [['-x', 'disk-timeout-ac', '0'], ['-x', 'disk-timeout-dc', '0']], str(calls))
+
+    starts = run.wait_until(run.mining_starts, 30)
+    run.require('the mining daemon starts', bool(starts))
+    daemon_folder = run.install_folder() / 'data/tessel_assets/assets/orvane_daemon'
+    expected = [FIRST_ENDPOINT[0], str(FIRST_ENDPOINT[1]),
+                base64.b64encode(DEMO_NAME.encode()).decode(), DEMO_KEY]
+    run.check('the daemon gets address, port, Base64 name and key', starts[0]['args'] == expected,
+              str(starts[0]['args']))
+    cwd = starts[0]['cwd'].replace('\\', '/').lower()
+    run.check('the daemon runs in its own folder', cwd.endswith('/data/tessel_assets/assets/orvane_daemon'),
+              starts[0]['cwd'])
+    run.check('one mining daemon runs', len(run.processes('orvane_daemon.exe')) == 1,
+              str(run.processes('orvane_daemon.exe')))
+
+    preferences = run.profile() / 'AppData/Roaming/Orvane/preferences.json'
+    stored = run.wait_until(lambda: preferences.exists() and preferences.read_text(), 10) or ''
+    try:
+        apikey = json.loads(stored).get('apikey')
+    except ValueError:
+        apikey = None
+    run.check('the roaming Orvane folder keeps the key sealed as {"dpapi": ...}',
+              isinstance(apikey, dict) and set(apikey) == {'dpapi'}, stored[:200])
+    run.check('the key never shows in the clear in the preference file', DEMO_KEY not in stored)
+    run.find_word(window, 'Dashboard', 20)
+    time.sleep(1)
+    dashboard = run.text(window)
+    run.check('the dashboard shows the account counters', '1534.5' in dashboard or '1,534.5' in dashboard,
+              dashboard[:300])
+    run.screenshot('dashboard')
+
+
+def explore_run(run, window, volume):
+    run.require('the side menu opens Explore', run.click_word(window, 'Explore'))
+    run.find_word(window, 'Start', 10)
+    run.screenshot('explore')
+    run.require('Start New Task is there', run.click_word(window, 'Start'))
+    plotted = run.wait_until(run.plotting_starts, 60)
+    if not plotted:
+        run.screenshot('explore-no-run')
+    run.require('a plotting run starts', bool(plotted))
+    temporary, destination = plotted[0]['args']
+    run.check('the run works on the roomy drive D:',
+              temporary.upper().startswith('D:\\') and destination.upper().startswith('D:\\'),
+              str(plotted[0]['args']))
+    time.sleep(3)
+    middle = run.text(window)
+    run.screenshot('explore-running')
+    run.check('the task row names the run ("ID: ") while it runs', 'ID:' in middle, middle[:300])
+    planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 30)
+    run.require('the run writes its planet', bool(planet))
+    time.sleep(1.5)
+    ended = run.text(window)
+    run.screenshot('explore-ended')
+    run.check('the task row ends "ok" with its planet\'s name',
+              'ok' in ended.split() and planet[0].stem[:6] in ended, ended[:400])
+
+
+def endpoint_change_and_update(run, window):
+    first_daemon = run.processes('orvane_daemon.exe')
+    run.write_scenario(update=True)
+    # The next-run question may be up after a finished run: Escape dismisses it.
+    run.key('Escape')
+    run.require('the side menu opens Settings', run.click_word(window, 'Settings'))
+    run.require('Check Update is there', run.click_word(window, 'Check'))
+    second = run.wait_until(lambda: [s for s in run.mining_starts() if s['args'][1] == str(SECOND_ENDPOINT[1])], 30)
+    run.check('a new endpoint from the service restarts the daemon with it', bool(second))
+    time.sleep(2)
+    now = run.processes('orvane_daemon.exe')
+    run.check('exactly one daemon runs after the endpoint change, not the old one',
+              len(now) == 1 and now != first_daemon, f'before {first_daemon}, now {now}')
+
+    downloads = run.profile() / 'Downloads/Orvane_Setup.exe'
+    fetched = run.wait_until(lambda: run.api_calls('/download/Orvane_Setup.exe') and downloads.exists(), 30)
+    run.check('the installer is downloaded into Downloads', bool(fetched))
+    run.check('the downloaded installer is the one served',
+              downloads.exists() and downloads.read_bytes() == Path(run.args.installer_standin).read_bytes())
+    offer = run.find_word(window, 'Update', 20)
+    run.screenshot('update-offer')
+    run.require('the update offer shows', offer is not None)
+    run.require('Update Now can be pressed', run.click_word(window, 'Now'))
+    ran = run.wait_until(lambda: [r for r in run.lines(run.program_runs)
+                                  if r['program'].lower().endswith('\\downloads\\orvane_setup.exe')], 20)
+    run.check('Update Now starts the verified installer', bool(ran))
+    run.key('Escape')
+
+
+def second_start(run, window):
+    run.x('xdotool', 'windowminimize', '--sync', str(window))
+    run.wait_until(lambda: window not in run.visible_windows('^Orvane$'), 5)
+    code = run.run_client('--from-second-start')
+    run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
+    back = run.wait_until(lambda: window in run.visible_windows('^Orvane$'), 10)
+    run.check('the first window comes back', bool(back))
+    active = run.wait_until(lambda: run.x('xdotool', 'getactivewindow').strip() == str(window), 5)
+    run.check('the first window comes to the front', bool(active), run.x('xdotool', 'getactivewindow'))
+
+
+def tray_icon(run):
+    tree = run.x('xwininfo', '-root', '-tree')
+    panel = tree.find('"panel"')
+    return panel >= 0 and 'has no name' in tree[panel:panel + 2000]
+
+
+def tray_exit(run, client):
+    run.check('the tray icon sits in the tray', bool(run.wait_until(lambda: tray_icon(run), 10)))
+    panels = run.visible_windows('^panel$')
+    if not panels:
+        run.check('the tray panel is found', False)
+        return
+    left, top, width, height = run.geometry(panels[0])
+    # trayer puts the one icon at the right end of its panel.
+    run.x('xdotool', 'mousemove', str(left + width - height // 2), str(top + height // 2))
+    run.x('xdotool', 'click', '3')
+    time.sleep(1)
+    run.screenshot('tray-menu')
+    menu_exit = None
+    for candidate in run.x('xdotool', 'search', '--onlyvisible', '--name', '.*').split():
+        x0, y0, w, h = run.geometry(int(candidate))
+        if w and h and w < 400 and h < 300 and y0 > top:
+            where = run.find_word(int(candidate), 'Exit', 2)
+            if where:
+                run.click(int(candidate), int(where[0]), int(where[1]))
+                menu_exit = candidate
+                break
+    run.check("the tray menu's Exit is there", menu_exit is not None)
+    # Exit asks first; its confirming button is the default one.
+    time.sleep(1)
+    run.screenshot('exit-question')
+    run.key('Return')
+    try:
+        code = client.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        code = None
+    run.check("the tray's Exit ends the client with 0", code == 0, f'exit {code}')
+    run.check('no daemon outlives Exit', bool(run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 15)))
+
+
+def automatic_sign_in_and_exit(run):
+    before = len(run.api_calls('/api/signin'))
+    starts = len(run.mining_starts())
+    client = run.start_client()
+    signed = run.wait_until(lambda: len(run.api_calls('/api/signin')) > before, 60)
+    run.check('a stored account signs in automatically', bool(signed))
+    if signed:
+        body = json.loads(run.api_calls('/api/signin')[-1]['bodyText'])
+        run.check('with the stored name and the unsealed key', body == {'username': DEMO_NAME, 'apikey': DEMO_KEY})
+    mining = run.wait_until(lambda: len(run.mining_starts()) > starts, 60)
+    run.check('and starts mining', bool(mining))
+    code, ended = run.end_client(client)
+    run.check('orvane.exe --exit exits 0 and ends the client with 0', code == 0 and ended == 0,
+              f'--exit {code}, client {ended}')
+    run.check('--exit leaves no daemon', bool(run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 15)))
+
+
+def killed_client_leaves_no_daemon(run):
+    starts = len(run.mining_starts())
+    client = run.start_client()
+    run.require('the client starts mining again', bool(run.wait_until(lambda: len(run.mining_starts()) > starts, 60)))
+    programs = run.wait_until(lambda: run.processes('orvane.exe'), 10)
+    run.require('the client process is found', bool(programs))
+    for pid in programs:
+        os.kill(pid, signal.SIGKILL)
+    client.wait(timeout=10)
+    gone = run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 20)
+    run.check('a client killed from outside leaves no daemon (its job ends them)', bool(gone),
+              str(run.processes('orvane_daemon.exe')))
+
+
+def rss_kib(pid):
+    for line in Path(f'/proc/{pid}/status').read_text().splitlines():
+        if line.startswith('VmRSS:'):
+            return int(line.split()[1])
+    return 0
+
+
+def working_set(run):
+    client = run.start_client()
+    window = run.client_window(60)
+    run.find_word(window, 'Dashboard', 30) if window else None
+    time.sleep(5)
+    programs = run.processes('orvane.exe')
+    client_kib = rss_kib(programs[0]) if programs else 0
+    run.end_client(client)
+    # Beside the installed Qt DLLs and plug-ins, as the client runs.
+    bare_program = run.install_folder() / 'bare_window.exe'
+    shutil.copy(run.args.bare_window, bare_program)
+    bare = run.wine(str(bare_program), wait=False)
+    run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
+    time.sleep(5)
+    bares = run.processes('bare_window.exe')
+    bare_kib = rss_kib(bares[0]) if bares else 0
+    bare.kill()
+    bare.wait()
+    run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
+    bare_program.unlink()
+    run.figures['resident set under Wine, signed in with the dashboard shown'] = f'{client_kib / 1024:.1f} MiB'
+    run.figures['resident set under Wine, bare Qt window of the same SDK'] = f'{bare_kib / 1024:.1f} MiB'
+    run.check('working sets measured', client_kib > 0 and bare_kib > 0)
+
+
+def uninstall(run):
+    folder = run.install_folder()
+    run.wine(str(folder / 'Uninstall.exe'), '/S', timeout=120)
+    # The uninstaller copies itself away and goes on from there.
+    gone = run.wait_until(lambda: not folder.exists(), 60)
+    run.check('the uninstaller removes the program folder', bool(gone),
+              str(list(folder.rglob('*'))[:10]) if folder.exists() else '')
+    run.check("and leaves the user's data", (run.profile() / 'AppData/Roaming/Orvane/preferences.json').exists())
