@@ -2,6 +2,7 @@
 # Cross-builds the Windows client with the windows-mingw preset, lays out its installed folder and
 # packs it into Orvane_Setup.exe with NSIS. Builds the Windows SDK first when the cache lacks it.
 #   ORVANE_SERVICE_URL   the service origin built in (default: the preset's)
+#   ORVANE_DAEMON_DIR    folder with the real orvane_daemon.exe (default: the simulated daemon)
 #   ORVANE_WIN_BUILD     build folder (default build-windows)
 # Prints the installer's path last.
 set -euo pipefail
@@ -16,6 +17,7 @@ export ORVANE_WIN_SDK=${ORVANE_WIN_SDK:-$HOME/.cache/orvane/win-sdk-$sdk_version
 build=${ORVANE_WIN_BUILD:-build-windows}
 settings=(-B "$build")
 [ -n "${ORVANE_SERVICE_URL:-}" ] && settings+=(-DORVANE_SERVICE_URL="$ORVANE_SERVICE_URL")
+[ -n "${ORVANE_DAEMON_DIR:-}" ] && settings+=(-DORVANE_DAEMON_DIR="$ORVANE_DAEMON_DIR")
 cmake --preset windows-mingw "${settings[@]}" > /dev/null
 cmake --build "$build"
 
