@@ -106,9 +106,9 @@ TEST(VersionBlock, TheGeneratedResourceReadsBack)
 
 TEST(Processes, RunsASystemProgramAndWaitsForIt)
 {
-    EXPECT_TRUE(win::runAndWait(L"cmd.exe", {L"/c", L"exit 0"}));
-    EXPECT_FALSE(win::runAndWait(L"no-such-program-here.exe", {}));
-    EXPECT_TRUE(win::keepChildrenInJob());
+    EXPECT_EQ(win::runAndWait(win::systemProgramPath(L"cmd.exe"), {L"/c", L"exit 0"}, 30000), win::RunOutcome::Ended);
+    EXPECT_EQ(win::runAndWait(win::systemProgramPath(L"no-such-program-here.exe"), {}, 30000),
+              win::RunOutcome::NotStarted);
 }
 
 TEST(OutputPipe, AChildsOutputIsReadWithoutBlockingUntilTheChildHasGone)

@@ -26,49 +26,95 @@ std::wstring quoteArgument(const std::wstring& argument)
     return quoted + L"\"";
 }
 
-bool runAndWait(const std::wstring& program, const std::vector<std::wstring>& arguments)
+std::wstring systemProgramPath(const std::wstring& fileName)
 {
-    std::wstring commandLine = quoteArgument(program);
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    std::wstring path(folder, length);
+    if (path.back() != L'\\')
+        path += L'\\';
+    return path + fileName;
+}
+
+std::wstring commandLineOf(const std::wstring& application, const std::vector<std::wstring>& arguments)
+{
+    std::wstring commandLine = quoteArgument(application);
     for (const std::wstring& argument : arguments)
         commandLine += L" " + quoteArgument(argument);
+    return commandLine;
+}
+
+RunOutcome runAndWait(const std::wstring& application, const std::vector<std::wstring>& arguments,
+                      unsigned long timeoutMs)
+{
+    if (application.empty())
+        return RunOutcome::NotStarted;
+    std::wstring commandLine = commandLineOf(application, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // The application name is given: the system runs that file and searches no folder for it.
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process))
+        return RunOutcome::NotStarted;
     CloseHandle(process.hThread);
+    RunOutcome outcome = RunOutcome::Ended;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        outcome = RunOutcome::Abandoned;
+    }
     CloseHandle(process.hProcess);
-    return true;
+    return outcome;
 }
 
-bool endAllDaemons()
+bool endAllDaemons(unsigned long timeoutMs)
 {
-    return runAndWait(L"taskkill.exe", {L"/F", L"/IM", L"orvane_daemon.exe"});
+    return runAndWait(systemProgramPath(L"taskkill.exe"), {L"/F", L"/IM", L"orvane_daemon.exe"}, timeoutMs) !=
+           RunOutcome::NotStarted;
 }
 
-bool relaxDiskTimeout()
+bool relaxDiskTimeout(unsigned long timeoutMs)
 {
-    const bool mains = runAndWait(L"powercfg.exe", {L"-x", L"disk-timeout-ac", L"0"});
-    const bool battery = runAndWait(L"powercfg.exe", {L"-x", L"disk-timeout-dc", L"0"});
+    const std::wstring powercfg = systemProgramPath(L"powercfg.exe");
+    const bool mains = runAndWait(powercfg, {L"-x", L"disk-timeout-ac", L"0"}, timeoutMs) != RunOutcome::NotStarted;
+    const bool battery = runAndWait(powercfg, {L"-x", L"disk-timeout-dc", L"0"}, timeoutMs) != RunOutcome::NotStarted;
     return mains && battery;
 }
 
-bool keepChildrenInJob()
+void* createKillOnCloseJob()
 {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
-        return false;
+        return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
-        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
-        return false;
+        return nullptr;
     }
-    // The handle stays open for the life of the process; its close at the end ends the job.
-    return true;
+    return job;
+}
+
+void* daemonJob()
+{
+    static void* const job = createKillOnCloseJob();
+    return job;
+}
+
+bool runInJob(void* job, void* process, void* thread)
+{
+    const bool assigned = job && process && AssignProcessToJobObject(job, process);
+    if (thread)
+        ResumeThread(thread);
+    return assigned;
+}
+
+void closeJob(void* job)
+{
+    if (job)
+        CloseHandle(job);
 }
 
 } // namespace win

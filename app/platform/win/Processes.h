@@ -4,15 +4,45 @@
 #include <vector>
 
 namespace win {
-// Runs a system program without a console window and waits for it; false when it could not run.
-bool runAndWait(const std::wstring& program, const std::vector<std::wstring>& arguments);
-// Ends every process named like the daemon that this user may end.
-bool endAllDaemons();
-// Disk idle time-outs on mains and battery power set to never.
-bool relaxDiskTimeout();
-// Puts this process in a job that ends all its children when the client ends, however it ends.
-// Children that must outlive it (the installer) break away from the job.
-bool keepChildrenInJob();
+// Where a system program lives: the system folder (System32) joined with its file name. Started
+// by this path, never by bare name, so that no copy in the program's folder or the current
+// folder runs in its place. Empty when the system folder cannot be asked.
+std::wstring systemProgramPath(const std::wstring& fileName);
+// The command line a program is started with: its own path first, then each argument, quoted
+// the way CommandLineToArgvW reads them back.
+std::wstring commandLineOf(const std::wstring& application, const std::vector<std::wstring>& arguments);
+
+enum class RunOutcome {
+    NotStarted, // no such program, or it could not be run
+    Ended,      // it ran to its end within the time allowed
+    Abandoned,  // still running when the time was up: ended by force
+};
+// Runs the program at `application` (a full path, never searched for) without a console window
+// and waits for it, at most `timeoutMs`.
+RunOutcome runAndWait(const std::wstring& application, const std::vector<std::wstring>& arguments,
+                      unsigned long timeoutMs);
+
+// The longest a system program may take before the client goes on without it.
+constexpr unsigned long systemProgramTimeoutMs = 60'000;
+// Ends every process named like the daemon that this user may end with taskkill.exe. True when
+// taskkill.exe ran, whether or not it finished in time.
+bool endAllDaemons(unsigned long timeoutMs = systemProgramTimeoutMs);
+// Disk idle time-outs on mains and battery power set to never, with powercfg.exe. True when both
+// runs started.
+bool relaxDiskTimeout(unsigned long timeoutMs = systemProgramTimeoutMs);
+
+// A job that ends every process in it when its last handle closes. The client itself stays
+// outside: only the daemons are put in, so a browser or the installer it starts is never ended
+// with it. Null when the system refuses.
+void* createKillOnCloseJob();
+// The client's one daemon job, made at first use. Its handle is never closed by the client: the
+// system closes it when the client ends, however it ends, and that ends the daemons.
+void* daemonJob();
+// Puts a process that was created suspended into `job`, then lets its first thread run. The
+// thread runs even when the job refuses it; false then.
+bool runInJob(void* job, void* process, void* thread);
+void closeJob(void* job);
+
 // One command-line argument quoted the way CommandLineToArgvW reads it back.
 std::wstring quoteArgument(const std::wstring& argument);
 } // namespace win

@@ -1,0 +1,152 @@
+// System programs by their full path, with a bound on the wait, and the job that ends the daemons.
+#include "WinTestFolders.h"
+#include "win/Processes.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wintest::ScratchFolder;
+
+std::wstring standIn()
+{
+    return wintest::programFolder() + L"\\standin.exe";
+}
+
+int runningStandIns()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        count += _wcsicmp(entry.szExeFile, L"standin.exe") == 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+bool waitFor(auto condition, DWORD timeoutMs = 10000)
+{
+    for (DWORD waited = 0; !condition(); waited += 20) {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// The record file the stand-ins write to, for the life of one test.
+class Recording {
+public:
+    explicit Recording(const ScratchFolder& folder) : m_path(folder.path(L"record.txt"))
+    {
+        SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", m_path.c_str());
+    }
+    ~Recording() { SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", nullptr); }
+    std::wstring text() const { return wintest::readWide(m_path); }
+
+private:
+    std::wstring m_path;
+};
+
+TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolder)
+{
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(win::systemProgramPath(L"taskkill.exe"), std::wstring(system, length) + L"\\taskkill.exe");
+    EXPECT_EQ(win::commandLineOf(L"C:\\Windows\\system32\\powercfg.exe", {L"-x", L"disk-timeout-dc", L"0"}),
+              L"C:\\Windows\\system32\\powercfg.exe -x disk-timeout-dc 0");
+    EXPECT_EQ(win::commandLineOf(L"C:\\Program Files\\a.exe", {L"two words"}),
+              L"\"C:\\Program Files\\a.exe\" \"two words\"");
+
+    // Copies named like the system programs where a search by bare name finds them first.
+    ScratchFolder current(L"OrvaneCurrent");
+    const Recording record(current);
+    const std::wstring besideProgram = wintest::programFolder();
+    for (const wchar_t* name : {L"taskkill.exe", L"powercfg.exe"}) {
+        ASSERT_TRUE(CopyFileW(standIn().c_str(), current.path(name).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(standIn().c_str(), (besideProgram + L"\\" + name).c_str(), FALSE));
+    }
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(current.path().c_str());
+
+    EXPECT_TRUE(win::endAllDaemons(10000)); // the system's own taskkill.exe
+    // Wine ships no powercfg.exe: then the runs fail rather than fall back on a copy elsewhere.
+    const bool systemHasPowercfg = GetFileAttributesW(win::systemProgramPath(L"powercfg.exe").c_str()) !=
+                                   INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(win::relaxDiskTimeout(10000), systemHasPowercfg);
+
+    SetCurrentDirectoryW(previous);
+    for (const wchar_t* name : {L"taskkill.exe", L"powercfg.exe"})
+        DeleteFileW((besideProgram + L"\\" + name).c_str());
+    EXPECT_EQ(record.text(), L""); // no copy ran
+
+    // The stand-in does record when it is the program asked for.
+    EXPECT_EQ(win::runAndWait(current.path(L"powercfg.exe"), {L"-x", L"disk-timeout-ac", L"0"}, 10000),
+              win::RunOutcome::Ended);
+    EXPECT_NE(record.text().find(L"powercfg.exe -x disk-timeout-ac 0"), std::wstring::npos);
+}
+
+TEST(SystemPrograms, AProgramThatHangsIsEndedWhenItsTimeIsUp)
+{
+    ScratchFolder folder(L"OrvaneHang");
+    const Recording record(folder);
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(win::runAndWait(standIn(), {L"--hang"}, 500), win::RunOutcome::Abandoned);
+    EXPECT_LT(GetTickCount() - before, 5000u);
+    EXPECT_NE(record.text().find(L"--hang"), std::wstring::npos); // it did run
+    EXPECT_TRUE(waitFor([] { return runningStandIns() == 0; }));
+
+    EXPECT_EQ(win::runAndWait(folder.path(L"no-such-program.exe"), {}, 500), win::RunOutcome::NotStarted);
+    EXPECT_EQ(win::runAndWait(L"", {}, 500), win::RunOutcome::NotStarted);
+}
+
+TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildrenStay)
+{
+    ScratchFolder folder(L"OrvaneJob");
+    const Recording record(folder);
+    void* job = win::createKillOnCloseJob();
+    ASSERT_NE(job, nullptr);
+
+    // The daemon: created suspended, put in the job, then let run.
+    std::wstring daemonLine = win::commandLineOf(standIn(), {L"daemon", L"--hang"});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION daemon{};
+    ASSERT_TRUE(CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &daemon));
+    EXPECT_TRUE(win::runInJob(job, daemon.hProcess, daemon.hThread));
+    // Any other child, as a browser the client opens: started the ordinary way.
+    std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
+    PROCESS_INFORMATION other{};
+    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &other));
+
+    BOOL inJob = FALSE;
+    EXPECT_TRUE(IsProcessInJob(daemon.hProcess, job, &inJob) && inJob);
+    EXPECT_TRUE(IsProcessInJob(other.hProcess, job, &inJob) && !inJob);
+    EXPECT_TRUE(IsProcessInJob(GetCurrentProcess(), job, &inJob) && !inJob);
+    // Both run: the daemon was let go after joining.
+    EXPECT_TRUE(waitFor([&] { return record.text().find(L"daemon") != std::wstring::npos; }));
+    EXPECT_TRUE(waitFor([&] { return record.text().find(L"browser") != std::wstring::npos; }));
+
+    win::closeJob(job); // as when the client ends
+    EXPECT_EQ(WaitForSingleObject(daemon.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 500), DWORD(WAIT_TIMEOUT));
+
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, 10000);
+    for (const PROCESS_INFORMATION& process : {daemon, other}) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    EXPECT_NE(win::daemonJob(), nullptr);
+    EXPECT_EQ(win::daemonJob(), win::daemonJob());
+}
+
+} // namespace
