@@ -66,8 +66,7 @@ bool runPhase(const QString& daemon, const Phase& phase)
         Run* self = runs[i].get();
         qputenv("ORVANE_SIM_SPAM_LINES", QByteArray::number(qint64(phase.linesEach)));
         qputenv("ORVANE_SIM_SPAM_RATE", QByteArray::number(qint64(phase.perSecond)));
-        self->process = startDaemonProcess(daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")}, QString(),
-                                           DaemonOutput::StandardOutputOnly, &owner, self->output.get());
+        self->process = new QProcess(&owner);
         poller.add(i, self->output, [self](QByteArrayView chunk) { self->lines->feed(chunk); });
         QObject::connect(self->process, &QProcess::finished, [self, i, &poller, &ended, &loop, &phase] {
             poller.finish(i);
@@ -75,6 +74,8 @@ bool runPhase(const QString& daemon, const Phase& phase)
             if (++ended == phase.runs)
                 loop.quit();
         });
+        startDaemonProcess(*self->process, daemon, {QStringLiteral("/tmp"), QStringLiteral("/tmp")}, QString(),
+                           DaemonOutput::StandardOutputOnly, self->output.get());
     }
 
     std::vector<double> lateness;

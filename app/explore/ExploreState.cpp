@@ -326,8 +326,7 @@ void ExploreState::launchDaemon()
     auto output = std::make_shared<ChildOutputPipe>();
     if (!output->isOpen())
         output.reset();
-    QProcess* process = startDaemonProcess(m_context.daemonExecutable, arguments, QString(),
-                                           DaemonOutput::StandardOutputOnly, this, output.get());
+    auto* process = new QProcess(this);
     connect(process, &QProcess::started, this, [this, run, process, output] { onTaskStarted(run, process, output); });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, run, process] {
         const QByteArray chunk = process->readAllStandardOutput();
@@ -353,6 +352,9 @@ void ExploreState::launchDaemon()
         m_output.remove(run);
         process->deleteLater();
     });
+    // Connected first: the start may report itself before it returns.
+    startDaemonProcess(*process, m_context.daemonExecutable, arguments, QString(), DaemonOutput::StandardOutputOnly,
+                       output.get());
 }
 
 // --- task tracking --------------------------------------------------------------------------

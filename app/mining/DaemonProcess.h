@@ -13,7 +13,8 @@ enum class DaemonOutput {
     StandardOutputOnly, // standard error goes nowhere, so an unread pipe can never block the daemon
 };
 
-// With `outputPipe`, the daemon's standard output goes into that pipe instead of the process.
-QProcess* startDaemonProcess(const QString& program, const QStringList& arguments,
-                             const QString& workingFolder, DaemonOutput output, QObject* parent,
-                             ChildOutputPipe* outputPipe = nullptr);
+// Starts `process`, whose signals must already be connected: on Windows `started`, and
+// `errorOccurred` for a daemon that cannot start, are emitted before start returns. With
+// `outputPipe`, the daemon's standard output goes into that pipe instead of the process.
+void startDaemonProcess(QProcess& process, const QString& program, const QStringList& arguments,
+                        const QString& workingFolder, DaemonOutput output, ChildOutputPipe* outputPipe = nullptr);

@@ -35,9 +35,7 @@ void DaemonSupervisor::applyServerEndpoint(const QString& address, const QString
 void DaemonSupervisor::startMiningDaemon()
 {
     const auto [userName, apiKey] = m_launch.credentials();
-    QProcess* process = startDaemonProcess(
-        m_launch.program, {m_serverIp, m_serverPort, encodedUserName(userName), apiKey},
-        m_launch.workingFolder, DaemonOutput::Both, this);
+    auto* process = new QProcess(this);
     // Its output is read and dropped so the pipes never fill.
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
@@ -59,6 +57,9 @@ void DaemonSupervisor::startMiningDaemon()
         if (error == QProcess::FailedToStart)
             ended(); // no daemon: nothing retried until the endpoint changes
     });
+    // Connected first: the start may report itself before it returns.
+    startDaemonProcess(*process, m_launch.program, {m_serverIp, m_serverPort, encodedUserName(userName), apiKey},
+                       m_launch.workingFolder, DaemonOutput::Both);
 }
 
 DaemonSupervisor::MiningState DaemonSupervisor::miningState() const

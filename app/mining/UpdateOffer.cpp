@@ -11,10 +11,6 @@
 #include <QProcess>
 #include <memory>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace {
 // One signal for the two ways a run ends, so a chain can wait on it.
 class ProcessEnd : public QObject {
@@ -135,21 +131,27 @@ QCoro::Task<bool> UpdateOffer::installUpdate()
         co_return false;
     auto process = std::make_unique<QProcess>();
     process->setProgram(QFileInfo(program).absoluteFilePath());
-#ifdef Q_OS_WIN
-    // The installer replaces the client: it must not end with the client's job.
-    process->setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_BREAKAWAY_FROM_JOB; });
-#endif
+    // Started the ordinary way: it stays outside the job that ends the daemons with the client,
+    // so it outlives the client it replaces.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    // Until it has ended, or failed to start (the file was removed, or cannot run).
+    // Until it has ended, or failed to start (the file was removed, or cannot run). On Windows a
+    // failed start is reported before start returns, so the outcome is also kept, not only sent.
     ProcessEnd end;
-    QObject::connect(process.get(), &QProcess::finished, &end, [&end] { emit end.ended(true); });
-    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            emit end.ended(false);
+    std::optional<bool> outcome;
+    QObject::connect(process.get(), &QProcess::finished, &end, [&end, &outcome] {
+        outcome = true;
+        emit end.ended(true);
+    });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end, &outcome](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        outcome = false;
+        emit end.ended(false);
     });
     process->start(QIODevice::NotOpen);
+    if (outcome)
+        co_return *outcome;
     const bool ran = co_await qCoro(&end, &ProcessEnd::ended);
     co_return ran;
 }

@@ -12,10 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#ifdef Q_OS_WIN
-#include "platform/win/Processes.h"
-#endif
-
 extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringList* argumentList)
 {
     const QStringList arguments = argumentList ? *argumentList : QStringList();
@@ -30,10 +26,6 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
     if (arguments.contains(QStringLiteral("--exit")))
         return 0;
     instance->serve();
-#ifdef Q_OS_WIN
-    // Every daemon this client starts ends with it, even when it is killed.
-    win::keepChildrenInJob();
-#endif
 
     windowManager->interceptClose();
     QTimer::singleShot(0, windowManager, &WindowManager::prepareAndShow);

@@ -319,16 +319,20 @@ TEST_F(ExploreTest, ADaemonThatCannotStartMakesNoTaskAndDisposalEndsEveryRun)
     for (pid_t pid : pids)
         EXPECT_TRUE(waitUntil([pid] { return ::kill(pid, 0) != 0; }));
 
-    ExploreState::Context context{dir.filePath("data/Orvane"), dir.filePath("no-daemon"), *platform.volumes,
-                                  *platform.folderPicker, *platform.urlLauncher, preferences,
-                                  [] { return true; }, [] {}, [](const QString&) {}};
-    ExploreState missing(context);
-    missing.setTemporaryPath(folderOn("a", "tmp"));
-    missing.selectDestination(folderOn("a", "dest"));
-    runTask(missing.startExploreTask());
-    QTest::qWait(200);
-    EXPECT_TRUE(missing.tasks().empty());
-    EXPECT_TRUE(missing.temporaryPathError().isEmpty());
+    // A missing program fails after start has returned here; an empty one inside start, as
+    // every failed start does on Windows. Either way the run leaves nothing behind.
+    for (const QString& program : {dir.filePath("no-daemon"), QString()}) {
+        ExploreState::Context context{dir.filePath("data/Orvane"), program, *platform.volumes,
+                                      *platform.folderPicker, *platform.urlLauncher, preferences,
+                                      [] { return true; }, [] {}, [](const QString&) {}};
+        ExploreState missing(context);
+        missing.setTemporaryPath(folderOn("a", "tmp"));
+        missing.selectDestination(folderOn("a", "dest"));
+        runTask(missing.startExploreTask());
+        EXPECT_TRUE(waitUntil([&] { return missing.findChildren<QProcess*>().isEmpty(); })) << program.toStdString();
+        EXPECT_TRUE(missing.tasks().empty());
+        EXPECT_TRUE(missing.temporaryPathError().isEmpty());
+    }
 }
 
 TEST_F(ExploreTest, CountingAndCleaningLookAtTheTopLevelOnly)

@@ -125,6 +125,18 @@ TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
     EXPECT_NE(::kill(pid, 0), 0);
 }
 
+TEST(SupervisorStart, ADaemonThatCannotStartIsReportedAndLetGo)
+{
+    // An empty program is refused inside start itself, as every failed start is on Windows.
+    DaemonSupervisor supervisor{{QString(), QString(), [] { return qMakePair(QString("u"), QString("k")); }}};
+    int changes = 0;
+    QObject::connect(&supervisor, &DaemonSupervisor::daemonStateChanged, [&] { ++changes; });
+    supervisor.applyServerEndpoint("h", "1");
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(waitUntil([&] { return supervisor.findChildren<QProcess*>().isEmpty(); }));
+    EXPECT_EQ(supervisor.miningState(), DaemonSupervisor::MiningState::Ended);
+}
+
 TEST(FileDigestTest, Sha1OfAFileReadInChunks)
 {
     QTemporaryDir dir;

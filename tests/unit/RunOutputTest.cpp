@@ -51,14 +51,15 @@ TEST(RunOutputPollerTest, EveryLineOfRunsPrintingFlatOutArrivesInOrder)
             ++run.lines;
         });
         auto pipe = std::make_shared<ChildOutputPipe>();
-        QProcess* process = startDaemonProcess(platform.paths.daemonExecutablePath(), {dir.path(), dir.path()},
-                                               QString(), DaemonOutput::StandardOutputOnly, &owner, pipe.get());
+        auto* process = new QProcess(&owner);
         poller.add(i, pipe, [&run](QByteArrayView chunk) { run.splitter->feed(chunk); });
         QObject::connect(process, &QProcess::finished, [&, i] {
             poller.finish(i);
             run.splitter->close();
             run.ended = true;
         });
+        startDaemonProcess(*process, platform.paths.daemonExecutablePath(), {dir.path(), dir.path()}, QString(),
+                           DaemonOutput::StandardOutputOnly, pipe.get());
     }
     qunsetenv("ORVANE_SIM_SPAM_LINES");
     qunsetenv("ORVANE_SIM_SPAM_RATE");
