@@ -56,10 +56,11 @@ QList<int> SystemCommandsLinux::daemonProcesses() const
     return pids;
 }
 
-bool SystemCommandsLinux::endAllDaemons()
+QCoro::Task<bool> SystemCommandsLinux::endAllDaemons()
 {
+    // Signals need no system program: the kill is immediate and its wait short.
     if (!QFileInfo(QStringLiteral("/proc/self")).exists())
-        return false;
+        co_return false;
     QList<int> pids = daemonProcesses();
     for (int pid : pids)
         ::kill(pid, SIGKILL);
@@ -69,5 +70,5 @@ bool SystemCommandsLinux::endAllDaemons()
         if (!pids.isEmpty())
             QThread::msleep(10);
     }
-    return true;
+    co_return true;
 }

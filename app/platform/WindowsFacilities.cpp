@@ -47,14 +47,18 @@ bool RunKeyLaunchAtStartup::isEnabled() const
     return win::runValue(m_name.toStdWString()).has_value();
 }
 
-bool SystemCommandsWindows::endAllDaemons()
+QCoro::Task<bool> SystemCommandsWindows::endAllDaemons()
 {
-    return win::endAllDaemons();
+    QFuture<bool> run = QtConcurrent::run([] { return win::endAllDaemons(); });
+    const bool ran = co_await run;
+    co_return ran;
 }
 
-void SystemCommandsWindows::relaxDiskTimeout()
+QCoro::Task<> SystemCommandsWindows::relaxDiskTimeout()
 {
-    if (!win::relaxDiskTimeout())
+    QFuture<bool> runs = QtConcurrent::run([] { return win::relaxDiskTimeout(); });
+    const bool ran = co_await runs;
+    if (!ran)
         throw std::runtime_error("powercfg.exe could not be run");
 }
 

@@ -25,10 +25,12 @@ private:
     QString m_program;
 };
 
+// taskkill.exe and powercfg.exe are waited for on a worker thread, each for a bounded time, so
+// the window and the single-instance pipe stay live and a hung program cannot hang the client.
 class SystemCommandsWindows final : public SystemCommands {
 public:
-    bool endAllDaemons() override;
-    void relaxDiskTimeout() override;
+    QCoro::Task<bool> endAllDaemons() override;
+    QCoro::Task<> relaxDiskTimeout() override;
 };
 
 class VolumeSourceWindows final : public VolumeSource {

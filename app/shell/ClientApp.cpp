@@ -62,13 +62,20 @@ QWidget* ClientApp::topPage() const
     return m_pages->widget(m_pages->count() - 1);
 }
 
-void ClientApp::exitClient()
+QCoro::Task<> ClientApp::exitClient()
 {
+    if (m_exiting)
+        co_return;
+    m_exiting = true;
     if (beforeExit)
         beforeExit();
-    if (!m_platform.system->endAllDaemons())
-        return;
-    endProcess();
+    QPointer<ClientApp> self(this);
+    const bool ended = co_await m_platform.system->endAllDaemons();
+    if (!self)
+        co_return;
+    m_exiting = false;
+    if (ended)
+        endProcess();
 }
 
 void ClientApp::onSecondInstance(const QStringList& arguments)

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -53,8 +54,9 @@ public:
     bool isTopPage(const QWidget* page) const { return page && topPage() == page; }
 
     // Ends every daemon process and the client. When the system cannot be asked to end the
-    // daemons, the client stays up.
-    void exitClient();
+    // daemons, the client stays up. The event loop runs on while the daemons are ended; a
+    // further exit meanwhile changes nothing.
+    QCoro::Task<> exitClient();
     // A later start of the program handed its arguments over.
     void onSecondInstance(const QStringList& arguments);
 
@@ -76,4 +78,5 @@ private:
     LoadingOverlay* m_overlay;
     NoticeLayer* m_notices;
     SignInPage* m_signIn;
+    bool m_exiting = false;
 };

@@ -202,7 +202,7 @@ QCoro::Task<bool> SignInPage::autoSignIn()
         co_return false;
     app.pushNamed(QString::fromLatin1(ClientApp::homePageName));
     try {
-        app.platform().system->relaxDiskTimeout();
+        co_await app.platform().system->relaxDiskTimeout();
     } catch (const std::exception&) {
         app.overlay().showErrorNotice(QString::fromUtf8(networkError));
     }

@@ -41,16 +41,17 @@ private:
 class RecordingSystemCommands final : public SystemCommands {
 public:
     explicit RecordingSystemCommands(PlatformLog& log) : m_log(log) {}
-    bool endAllDaemons() override
+    QCoro::Task<bool> endAllDaemons() override
     {
         ++m_log.endAllDaemonsRuns;
-        return true;
+        co_return true;
     }
-    void relaxDiskTimeout() override
+    QCoro::Task<> relaxDiskTimeout() override
     {
         ++m_log.relaxDiskTimeoutRuns;
         if (m_log.relaxDiskTimeoutFails)
             throw std::runtime_error("cannot start the system program");
+        co_return;
     }
 
 private:
