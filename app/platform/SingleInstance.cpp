@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include "win/UserSecurity.h"
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -77,7 +81,9 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::socketPath() const
 {
 #ifdef Q_OS_WIN
-    return m_name;
+    if (const std::optional<std::wstring> user = win::currentUserSid())
+        return m_name + QLatin1Char('-') + QString::fromStdWString(*user);
+    return m_name; // the user's check on every connection still keeps others' messages out
 #else
     return QDir(m_folder).filePath(m_name + QStringLiteral(".socket"));
 #endif
@@ -91,8 +97,24 @@ bool SingleInstance::claim()
     return m_lock->tryLock(0);
 }
 
+qint64 SingleInstance::runningClientId() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_lock || !m_lock->getLockInfo(&pid, &host, &application))
+        return 0;
+    return pid;
+}
+
 bool SingleInstance::sendToRunning(const QStringList& arguments, int timeoutMs)
 {
+#ifdef Q_OS_WIN
+    // Only a process that may take the foreground can hand that right on; the running client,
+    // in the background, could otherwise only flash its taskbar button.
+    if (const qint64 running = runningClientId(); running > 0)
+        AllowSetForegroundWindow(DWORD(running));
+#endif
     const QByteArray message =
         QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     const QDeadlineTimer deadline(timeoutMs);
@@ -127,12 +149,15 @@ void SingleInstance::onConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
 #ifdef Q_OS_UNIX
-        if (!peerIsThisUser(socket)) {
+        const bool sameUser = peerIsThisUser(socket);
+#else
+        const bool sameUser = win::pipeClientIsThisUser(reinterpret_cast<void*>(socket->socketDescriptor()));
+#endif
+        if (!sameUser) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-#endif
         auto* buffer = new QByteArray;
         auto* guard = new QTimer(socket);
         guard->setSingleShot(true);

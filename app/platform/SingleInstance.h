@@ -23,9 +23,14 @@ public:
     bool claim();
     // Hands the argument list to the running client as one JSON array of UTF-8 strings.
     bool sendToRunning(const QStringList& arguments, int timeoutMs = 3000);
-    // Accepts any number of messages; each well-formed one raises `argumentsReceived`.
+    // Accepts any number of messages; each well-formed one raises `argumentsReceived`. False
+    // when the socket or pipe cannot be served: later starts could not reach this client.
     bool serve();
+    // The process id the lock file names, after a claim that found another client; 0 if unknown.
+    qint64 runningClientId() const;
 
+    // On Windows a pipe name of this user's own ("Orvane-" and the user's SID) in place of the
+    // fixed name, which any account of the machine could take first or write to.
     QString socketPath() const;
 
     // Parses one message; none unless it is a JSON array of strings.

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringList* argumentList)
 {
     const QStringList arguments = argumentList ? *argumentList : QStringList();
@@ -25,7 +27,12 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
     // Started with "--exit" and no client running: nothing to end.
     if (arguments.contains(QStringLiteral("--exit")))
         return 0;
-    instance->serve();
+    // A client that later starts cannot reach would never take "--exit" nor come to the front:
+    // better none than that.
+    if (!instance->serve()) {
+        std::fprintf(stderr, "orvane: cannot serve %s\n", qPrintable(instance->socketPath()));
+        return 1;
+    }
 
     windowManager->interceptClose();
     QTimer::singleShot(0, windowManager, &WindowManager::prepareAndShow);

@@ -1,5 +1,6 @@
 // The real `orvane`, started the way users start it.
 #include "BuildConfig.h"
+#include "platform/SingleInstance.h"
 #include "support/DevService.h"
 #include "support/ProgramRunner.h"
 #include "support/TestHelpers.h"
@@ -33,6 +34,12 @@ TEST(Program, ASecondStartHandsOverAndEndsWhileTheFirstStays)
     auto first = startProgram(user);
     ASSERT_TRUE(waitForClientReady(user)) << first->readAllStandardError().toStdString();
 
+    // A later start learns the running client's process id from the lock (on Windows it lets
+    // that process take the foreground).
+    SingleInstance later(QStringLiteral("Orvane"), user.runtimeFolder());
+    ASSERT_FALSE(later.claim());
+    EXPECT_EQ(later.runningClientId(), first->processId());
+
     auto second = startProgram(user);
     ASSERT_TRUE(second->waitForFinished(3000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
@@ -55,6 +62,18 @@ TEST(Program, ExitWithoutARunningClientEndsAtOnceAndShowsNothing)
     EXPECT_EQ(exit->exitCode(), 0);
     // It never became the serving client, and it wrote no preference.
     EXPECT_FALSE(QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")));
+    EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
+}
+
+TEST(Program, AClientThatCannotServeItsSocketEndsWithAnError)
+{
+    IsolatedUser user;
+    // Something else holds the socket's name: later starts could never reach this client.
+    ASSERT_TRUE(QDir(user.runtimeFolder()).mkdir("Orvane.socket"));
+    auto client = startProgram(user);
+    ASSERT_TRUE(client->waitForFinished(5000));
+    EXPECT_EQ(client->exitCode(), 1);
+    EXPECT_TRUE(client->readAllStandardError().contains("cannot serve"));
     EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "support/TestHelpers.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +55,15 @@ TEST(SingleInstance, TheFirstClaimsLaterStartsHandTheirArgumentsOver)
     EXPECT_TRUE(second.sendToRunning({}));
     ASSERT_TRUE(waitUntil([&] { return received.count() == 2; }));
     EXPECT_EQ(received[1][0].toStringList(), QStringList{});
+}
+
+TEST(SingleInstance, ASocketThatCannotBeServedIsAFailure)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Orvane.socket"))); // the name is taken
+    SingleInstance first(QStringLiteral("Orvane"), dir.path());
+    ASSERT_TRUE(first.claim());
+    EXPECT_FALSE(first.serve());
 }
 
 TEST(SingleInstance, TheLockIsFreedWhenTheClientEnds)
