@@ -16,6 +16,10 @@
 #include <QUrl>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include "platform/win/UserSecurity.h"
+#endif
+
 namespace {
 // A volume's root joined with the folder name by the platform's path rules.
 QString autoFolderUnder(const QString& root)
@@ -186,12 +190,20 @@ void ExploreState::cleanTemporaryFiles()
 std::optional<QString> ExploreState::prepareAutoFolder(const QString& root) const
 {
     const QString folder = autoFolderUnder(root);
+#ifdef Q_OS_WIN
+    // A drive's root lets every local account change what is below it: the folder is made for
+    // this user alone, and one that is a link, a junction or another account's is passed over.
+    if (!win::prepareOwnFolder(folder.toStdWString()))
+        return std::nullopt;
+    return folder;
+#else
     const QFileInfo info(folder);
     if (info.exists())
         return info.isDir() ? std::optional<QString>(folder) : std::nullopt;
     if (!QDir().mkdir(folder)) // one level: the volume's root exists
         return std::nullopt;
     return folder;
+#endif
 }
 
 void ExploreState::rememberTemporaryPath(const QString& path)
