@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLibrary>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
@@ -54,6 +57,27 @@ void attachConsole()
 }
 #endif
 
+// The program's own icon for its windows and the taskbar. Qt's Windows back end gives a
+// window class only a resource named IDI_ICON1, while the program file keeps icon group 101.
+QIcon programIcon()
+{
+#ifdef Q_OS_WIN
+    QIcon icon;
+    for (int size : {16, 32, 48, 256}) {
+        const auto handle = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        if (!handle)
+            continue;
+        icon.addPixmap(QPixmap::fromImage(QImage::fromHICON(handle)));
+        DestroyIcon(handle);
+    }
+    return icon;
+#else
+    // The package puts it in the icon theme under the desktop entry's name; elsewhere none.
+    return QIcon::fromTheme(QStringLiteral("orvane"));
+#endif
+}
+
 int fail(const QString& message)
 {
     std::fprintf(stderr, "orvane: %s\n", qPrintable(message));
@@ -69,6 +93,7 @@ int main(int argc, char* argv[])
 #endif
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
+    QApplication::setWindowIcon(programIcon());
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("orvane"));
