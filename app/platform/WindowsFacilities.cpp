@@ -49,8 +49,8 @@ bool RunKeyLaunchAtStartup::isEnabled() const
 
 QCoro::Task<bool> SystemCommandsWindows::endAllDaemons()
 {
-    QFuture<bool> run = QtConcurrent::run([] { return win::endAllDaemons(); });
-    const bool ran = co_await run;
+    QFuture<bool> ending = QtConcurrent::run([] { return win::endAllDaemons(); });
+    const bool ran = co_await ending;
     co_return ran;
 }
 

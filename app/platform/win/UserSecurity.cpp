@@ -50,6 +50,18 @@ PSID sidOf(std::vector<BYTE>& user)
     return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
 }
 
+// FAT and exFAT drives keep neither owners nor access lists: every account may write there, and
+// no folder on them has an owner to compare.
+bool keepsAccessLists(const std::wstring& path)
+{
+    wchar_t volume[MAX_PATH];
+    DWORD flags = 0;
+    if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH) ||
+        !GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return true; // unknown: the owner is asked
+    return flags & FILE_PERSISTENT_ACLS;
+}
+
 } // namespace
 
 std::optional<std::wstring> currentUserSid()
@@ -88,6 +100,8 @@ OwnFolder checkOwnFolder(const std::wstring& path)
         return OwnFolder::Link;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return OwnFolder::NotAFolder;
+    if (!keepsAccessLists(path))
+        return OwnFolder::Usable;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,

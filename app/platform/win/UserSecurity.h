@@ -12,7 +12,7 @@ bool pipeClientIsThisUser(void* pipe);
 // What stands at the path of a folder the client means to keep for this user alone.
 enum class OwnFolder {
     Missing,    // nothing there yet
-    Usable,     // a real folder owned by this user
+    Usable,     // a real folder owned by this user, or any real folder on a drive without owners
     NotAFolder, // a file
     Link,       // a symbolic link, a junction or another reparse point: it may lead anywhere
     OtherOwner, // a folder that belongs to someone else
