@@ -10,20 +10,30 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 port=${ORVANE_E2E_PORT:-18731}
 build=build-windows-e2e
-export ORVANE_WIN_BUILD=$build ORVANE_SERVICE_URL=http://127.0.0.1:$port
+# HTTPS as users meet it: TLS through Schannel, with a throw-away certificate that the prefix's
+# current user trusts as a root.
+export ORVANE_WIN_BUILD=$build ORVANE_SERVICE_URL=https://127.0.0.1:$port
 installer=$(./tools/build-windows.sh | tail -n1)
 cmake --build "$build" --target bare_window > /dev/null
 
 # Stand-ins: a recorder for powercfg.exe (Wine has none) and for the installer the update offer
-# downloads and runs.
+# downloads and runs; the service's certificate and what makes the prefix trust it.
 standins=$build/e2e-standins
 mkdir -p "$standins"
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/recorder.exe" tools/windows-e2e/recorder.c
 cp "$standins/recorder.exe" "$standins/Orvane_Setup.exe"
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/trust-root.exe" \
+  tools/windows-e2e/trust-root.c -lcrypt32
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1,DNS:localhost -addext basicConstraints=critical,CA:TRUE \
+  -keyout "$standins/key.pem" -out "$standins/cert.pem" 2> /dev/null
+openssl x509 -in "$standins/cert.pem" -outform der -out "$standins/cert.der"
 
 keep=()
 [ "${ORVANE_E2E_KEEP:-}" = 1 ] && keep=(--keep)
 exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --recorder "$standins/recorder.exe" --installer-standin "$root/$standins/Orvane_Setup.exe" \
   --bare-window "$build/bare_window.exe" --devservice tools/devservice/devservice.py \
-  --port "$port" --screens "$build/screens" "${keep[@]}"
+  --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
+  --trust-root "$standins/trust-root.exe" --cert-der "$standins/cert.der" \
+  --screens "$build/screens" "${keep[@]}"

@@ -167,17 +167,34 @@ class Run:
         print(f'     screenshot {target}', flush=True)
         return target
 
-    def words(self, window, box=None):
-        """The words OCR reads in the window (or the box inside it, in window coordinates), each
-        with the centre of its box in window coordinates."""
-        dump = self.root / 'ocr.xwd'
+    def grab(self, window):
+        """The window's pixels as they are on the screen now: width, height, RGB rows."""
+        dump = self.root / 'grab.xwd'
         with open(dump, 'wb') as out:
             subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out, check=True)
         left, top, width, height = self.geometry(window)
+        return xwdpng.crop_scaled(*xwdpng.xwd_to_rgb(dump.read_bytes()),
+                                  (left, top, left + width, top + height), 1)
+
+    def widest_run(self, window, colour, rows_from, rows_to):
+        """The most pixels of one colour (within a small tolerance) on one line of the window
+        between two heights: how far a progress bar of that colour is filled."""
+        width, height, rows = self.grab(window)
+        best = 0
+        for y in range(max(0, rows_from), min(height, rows_to)):
+            row = rows[y]
+            count = sum(1 for x in range(0, width * 3, 3)
+                        if all(abs(row[x + i] - colour[i]) <= 12 for i in range(3)))
+            best = max(best, count)
+        return best
+
+    def words(self, window, box=None):
+        """The words OCR reads in the window (or the box inside it, in window coordinates), each
+        with the centre of its box in window coordinates."""
+        width, height, rows = self.grab(window)
         box = box or (0, 0, width, height)
-        image = xwdpng.xwd_to_rgb(dump.read_bytes())
         scale = 2
-        part = xwdpng.crop_scaled(*image, (left + box[0], top + box[1], left + box[2], top + box[3]), scale)
+        part = xwdpng.crop_scaled(width, height, rows, box, scale, invert=True)
         png = self.root / 'ocr.png'
         xwdpng.write_png(png, *part)
         result = subprocess.run(['tesseract', str(png), '-', '--psm', '11', 'tsv'],
@@ -258,7 +275,8 @@ class Run:
         self.write_scenario()
         service = subprocess.Popen(
             [sys.executable, str(self.args.devservice), '--port', str(self.args.port), '--scenario',
-             str(self.scenario), '--record', str(self.requests), '--quiet'],
+             str(self.scenario), '--record', str(self.requests), '--quiet',
+             '--cert', str(self.args.cert), '--key', str(self.args.key)],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         first = service.stdout.readline()
         self.cleanups.append(lambda: (service.terminate(), service.wait()))
@@ -273,6 +291,8 @@ class Run:
         self.require('Wine prefix made', system32.is_dir())
         # Wine has no powercfg.exe: a stand-in records how the client calls it.
         shutil.copy(self.args.recorder, system32 / 'powercfg.exe')
+        trusted = self.wine(str(self.args.trust_root), self.win_path(self.args.cert_der.resolve()))
+        self.require("the prefix's user trusts the service's certificate", trusted == 0, f'exit {trusted}')
         print(f'     Wine prefix in {time.monotonic() - started:.0f} s', flush=True)
 
     def profile(self):
@@ -344,6 +364,10 @@ def main():
     parser.add_argument('--bare-window', type=Path, required=True)
     parser.add_argument('--devservice', type=Path, required=True)
     parser.add_argument('--port', type=int, required=True)
+    parser.add_argument('--cert', type=Path, required=True)
+    parser.add_argument('--key', type=Path, required=True)
+    parser.add_argument('--cert-der', type=Path, required=True)
+    parser.add_argument('--trust-root', type=Path, required=True)
     parser.add_argument('--screens', default='screens-windows')
     parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
     args = parser.parse_args()

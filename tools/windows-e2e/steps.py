@@ -137,17 +137,29 @@ def explore_run(run, window, volume):
     run.check('the run works on the roomy drive D:',
               temporary.upper().startswith('D:\\') and destination.upper().startswith('D:\\'),
               str(plotted[0]['args']))
-    time.sleep(3)
-    middle = run.text(window)
+    # The run's "ID: " line names the task row; "Progress update: " lines fill its bar.
+    def run_name():
+        for word, x, y in run.words(window):
+            if len(word) == 16 and all(c in '0123456789abcdef' for c in word):
+                return word, y
+        return None
+    named = run.wait_until(run_name, 30, 0.5)
     run.screenshot('explore-running')
-    run.check('the task row names the run ("ID: ") while it runs', 'ID:' in middle, middle[:300])
+    run.require('the task row shows the name from the run\'s "ID: " line', bool(named))
+    name, row_y = named
+    blue, green = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
+    first = run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)
+    later = run.wait_until(lambda: (lambda v: v if v > first else None)(
+        run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
+    run.check('its progress bar fills as progress lines arrive', first > 0 and bool(later),
+              f'{first} then {later} pixels')
     planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 30)
     run.require('the run writes its planet', bool(planet))
-    time.sleep(1.5)
-    ended = run.text(window)
+    run.check('the planet is the one the row names', planet[0].stem == name, f'{planet[0].name} vs {name}')
+    full = run.wait_until(lambda: (lambda v: v if v > 500 else None)(
+        run.widest_run(window, green, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.screenshot('explore-ended')
-    run.check('the task row ends "ok" with its planet\'s name',
-              'ok' in ended.split() and planet[0].stem[:6] in ended, ended[:400])
+    run.check('the row ends "ok": its bar full and green', bool(full), f'{full} green pixels')
 
 
 def endpoint_change_and_update(run, window):
@@ -179,15 +191,32 @@ def endpoint_change_and_update(run, window):
     run.key('Escape')
 
 
+def stacking(run):
+    """Top-level windows from the bottom of the stack to its top."""
+    out = run.x('xwininfo', '-root', '-children')
+    return [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith('0x')]
+
+
 def second_start(run, window):
-    run.x('xdotool', 'windowminimize', '--sync', str(window))
-    run.wait_until(lambda: window not in run.visible_windows('^Orvane$'), 5)
-    code = run.run_client('--from-second-start')
+    # Another program's window covers the client and takes the focus.
+    bare_program = run.install_folder() / 'bare_window.exe'
+    shutil.copy(run.args.bare_window, bare_program)
+    cover = run.wine(str(bare_program), wait=False)
+    covering = run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
+    run.require('another window covers the client', bool(covering))
+    run.click(covering[0], 200, 200)
+    on_top = run.wait_until(lambda: stacking(run).index(covering[0]) > stacking(run).index(window), 5)
+    run.check('the covering window is above the client', bool(on_top))
+    code = run.run_client('--from-a-second-start')
     run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
-    back = run.wait_until(lambda: window in run.visible_windows('^Orvane$'), 10)
-    run.check('the first window comes back', bool(back))
-    active = run.wait_until(lambda: run.x('xdotool', 'getactivewindow').strip() == str(window), 5)
-    run.check('the first window comes to the front', bool(active), run.x('xdotool', 'getactivewindow'))
+    raised = run.wait_until(lambda: stacking(run).index(window) > stacking(run).index(covering[0]), 10)
+    run.check('the first window comes to the front', bool(raised))
+    focused = run.wait_until(lambda: run.x('xdotool', 'getwindowfocus').strip() == str(window), 5)
+    run.check('and takes the keyboard focus', bool(focused), run.x('xdotool', 'getwindowfocus'))
+    cover.kill()
+    cover.wait()
+    run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
+    bare_program.unlink()
 
 
 def tray_icon(run):

@@ -55,15 +55,21 @@ if __name__ == '__main__':
         write_png(sys.argv[2], *xwd_to_rgb(source.read()))
 
 
-def crop_scaled(width, height, rows, box, factor):
+def crop_scaled(width, height, rows, box, factor, invert=False):
     """The part of an image inside box (left, top, right, bottom), enlarged factor times with
-    nearest-neighbour pixels: small screen text reads far better in OCR once enlarged."""
+    nearest-neighbour pixels: small screen text reads far better in OCR once enlarged, and light
+    text on a dark theme better once inverted."""
     left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(width, box[2]), min(height, box[3]))
     out = []
     for y in range(top, bottom):
         source = rows[y][left * 3:right * 3]
+        if invert:
+            source = source.translate(_INVERT)
         wide = bytearray()
         for x in range(0, len(source), 3):
             wide += source[x:x + 3] * factor
         out.extend([bytes(wide)] * factor)
     return (right - left) * factor, (bottom - top) * factor, out
+
+
+_INVERT = bytes(255 - v for v in range(256))
