@@ -2,8 +2,8 @@
 #include "WinTestFolders.h"
 #include "win/Processes.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ int runningStandIns()
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
         count += _wcsicmp(entry.szExeFile, L"standin.exe") == 0;
     CloseHandle(snapshot);
     return count;
@@ -57,8 +58,10 @@ TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolde
     wchar_t system[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
     ASSERT_GT(length, 0u);
-    EXPECT_EQ(win::systemProgramPath(L"taskkill.exe"), std::wstring(system, length) + L"\\taskkill.exe");
-    EXPECT_EQ(win::commandLineOf(L"C:\\Windows\\system32\\powercfg.exe", {L"-x", L"disk-timeout-dc", L"0"}),
+    EXPECT_EQ(win::systemProgramPath(L"taskkill.exe"),
+              std::wstring(system, length) + L"\\taskkill.exe");
+    EXPECT_EQ(win::commandLineOf(L"C:\\Windows\\system32\\powercfg.exe",
+                                 {L"-x", L"disk-timeout-dc", L"0"}),
               L"C:\\Windows\\system32\\powercfg.exe -x disk-timeout-dc 0");
     EXPECT_EQ(win::commandLineOf(L"C:\\Program Files\\a.exe", {L"two words"}),
               L"\"C:\\Program Files\\a.exe\" \"two words\"");
@@ -77,8 +80,9 @@ TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolde
 
     EXPECT_TRUE(win::endAllDaemons(10000)); // the system's own taskkill.exe
     // Wine ships no powercfg.exe: then the runs fail rather than fall back on a copy elsewhere.
-    const bool systemHasPowercfg = GetFileAttributesW(win::systemProgramPath(L"powercfg.exe").c_str()) !=
-                                   INVALID_FILE_ATTRIBUTES;
+    const bool systemHasPowercfg =
+        GetFileAttributesW(win::systemProgramPath(L"powercfg.exe").c_str()) !=
+        INVALID_FILE_ATTRIBUTES;
     EXPECT_EQ(win::relaxDiskTimeout(10000), systemHasPowercfg);
 
     SetCurrentDirectoryW(previous);
@@ -87,8 +91,9 @@ TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolde
     EXPECT_EQ(record.text(), L""); // no copy ran
 
     // The stand-in does record when it is the program asked for.
-    EXPECT_EQ(win::runAndWait(current.path(L"powercfg.exe"), {L"-x", L"disk-timeout-ac", L"0"}, 10000),
-              win::RunOutcome::Ended);
+    EXPECT_EQ(
+        win::runAndWait(current.path(L"powercfg.exe"), {L"-x", L"disk-timeout-ac", L"0"}, 10000),
+        win::RunOutcome::Ended);
     EXPECT_NE(record.text().find(L"powercfg.exe -x disk-timeout-ac 0"), std::wstring::npos);
 }
 
@@ -102,7 +107,8 @@ TEST(SystemPrograms, AProgramThatHangsIsEndedWhenItsTimeIsUp)
     EXPECT_NE(record.text().find(L"--hang"), std::wstring::npos); // it did run
     EXPECT_TRUE(waitFor([] { return runningStandIns() == 0; }));
 
-    EXPECT_EQ(win::runAndWait(folder.path(L"no-such-program.exe"), {}, 500), win::RunOutcome::NotStarted);
+    EXPECT_EQ(win::runAndWait(folder.path(L"no-such-program.exe"), {}, 500),
+              win::RunOutcome::NotStarted);
     EXPECT_EQ(win::runAndWait(L"", {}, 500), win::RunOutcome::NotStarted);
 }
 
@@ -119,13 +125,14 @@ TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildre
     startup.cb = sizeof startup;
     PROCESS_INFORMATION daemon{};
     ASSERT_TRUE(CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &daemon));
+                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &daemon));
     EXPECT_TRUE(win::runInJob(job, daemon.hProcess, daemon.hThread));
     // Any other child, as a browser the client opens: started the ordinary way.
     std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
     PROCESS_INFORMATION other{};
-    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                               nullptr, nullptr, &startup, &other));
+    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &other));
 
     BOOL inJob = FALSE;
     EXPECT_TRUE(IsProcessInJob(daemon.hProcess, job, &inJob) && inJob);

@@ -1,10 +1,10 @@
 // The user's own pipe and folder, against the security the system (Wine here) keeps on them.
-#include "WinTestFolders.h"
 #include "win/UserSecurity.h"
+#include "WinTestFolders.h"
 
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <memory>
 
@@ -27,8 +27,8 @@ TEST(UserSecurity, TheUsersSidAndAPipeClientOfThisUser)
     EXPECT_EQ(sid->rfind(L"S-1-5-", 0), 0u) << std::string(sid->begin(), sid->end());
 
     const std::wstring name = L"\\\\.\\pipe\\OrvaneTest-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 2, 512, 512, 0,
-                                     nullptr);
+    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     2, 512, 512, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(win::pipeClientIsThisUser(server)); // nobody there yet
     HANDLE client = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -50,9 +50,10 @@ bool underWine()
 struct Security {
     explicit Security(const std::wstring& path)
     {
-        found = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                      nullptr, &descriptor) == ERROR_SUCCESS;
+        found =
+            GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                  nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
     }
     ~Security() { LocalFree(descriptor); }
     bool found = false;
@@ -116,11 +117,12 @@ TEST(PrivateFolder, CreatedForTheUserAndTheSystemAloneWithNothingInherited)
 bool makeFolderLink(const std::wstring& link, const std::wstring& target)
 {
     using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
     if (!toUnix)
         return CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                                   SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+                                   SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     std::wstring commandLine = L"Z:\\bin\\ln -s";
     for (const std::wstring& path : {target, link}) {
         commandLine += L" ";
@@ -130,8 +132,8 @@ bool makeFolderLink(const std::wstring& link, const std::wstring& target)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(L"Z:\\bin\\ln", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
         return false;
     // A unix process gives no handle to wait on: wait for the link itself.
     for (int i = 0; i < 250 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
@@ -144,7 +146,8 @@ TEST(PrivateFolder, AFileOrALinkIsPassedOver)
     ScratchFolder scratch(L"OrvaneTaken");
 
     const std::wstring file = scratch.path(L"file");
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     CloseHandle(handle);
     EXPECT_EQ(win::checkOwnFolder(file), win::OwnFolder::NotAFolder);
@@ -166,8 +169,9 @@ TEST(PrivateFolder, AnotherAccountsFolderIsPassedOver)
     const std::wstring theirs = scratch.path(L"Orvane");
     ASSERT_TRUE(CreateDirectoryW(theirs.c_str(), nullptr));
     const Sid administrators(L"BA");
-    SetNamedSecurityInfoW(const_cast<wchar_t*>(theirs.c_str()), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                          administrators.sid, nullptr, nullptr, nullptr);
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(theirs.c_str()), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION, administrators.sid, nullptr, nullptr,
+                          nullptr);
     const Security security(theirs);
     ASSERT_TRUE(security.found && security.owner);
     if (!EqualSid(security.owner, administrators.sid))

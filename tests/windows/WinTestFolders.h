@@ -27,7 +27,10 @@ public:
     ~ScratchFolder() { removeTree(m_path); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::wstring path(const std::wstring& child = {}) const { return child.empty() ? m_path : m_path + L"\\" + child; }
+    std::wstring path(const std::wstring& child = {}) const
+    {
+        return child.empty() ? m_path : m_path + L"\\" + child;
+    }
 
 private:
     static void removeTree(const std::wstring& folder)
@@ -58,8 +61,8 @@ private:
 
 inline std::wstring readWide(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::wstring text;

@@ -38,7 +38,8 @@ std::wstring systemProgramPath(const std::wstring& fileName)
     return path + fileName;
 }
 
-std::wstring commandLineOf(const std::wstring& application, const std::vector<std::wstring>& arguments)
+std::wstring commandLineOf(const std::wstring& application,
+                           const std::vector<std::wstring>& arguments)
 {
     std::wstring commandLine = quoteArgument(application);
     for (const std::wstring& argument : arguments)
@@ -56,8 +57,8 @@ RunOutcome runAndWait(const std::wstring& application, const std::vector<std::ws
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // The application name is given: the system runs that file and searches no folder for it.
-    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
         return RunOutcome::NotStarted;
     CloseHandle(process.hThread);
     RunOutcome outcome = RunOutcome::Ended;
@@ -71,15 +72,17 @@ RunOutcome runAndWait(const std::wstring& application, const std::vector<std::ws
 
 bool endAllDaemons(unsigned long timeoutMs)
 {
-    return runAndWait(systemProgramPath(L"taskkill.exe"), {L"/F", L"/IM", L"orvane_daemon.exe"}, timeoutMs) !=
-           RunOutcome::NotStarted;
+    return runAndWait(systemProgramPath(L"taskkill.exe"), {L"/F", L"/IM", L"orvane_daemon.exe"},
+                      timeoutMs) != RunOutcome::NotStarted;
 }
 
 bool relaxDiskTimeout(unsigned long timeoutMs)
 {
     const std::wstring powercfg = systemProgramPath(L"powercfg.exe");
-    const bool mains = runAndWait(powercfg, {L"-x", L"disk-timeout-ac", L"0"}, timeoutMs) != RunOutcome::NotStarted;
-    const bool battery = runAndWait(powercfg, {L"-x", L"disk-timeout-dc", L"0"}, timeoutMs) != RunOutcome::NotStarted;
+    const bool mains = runAndWait(powercfg, {L"-x", L"disk-timeout-ac", L"0"}, timeoutMs) !=
+                       RunOutcome::NotStarted;
+    const bool battery = runAndWait(powercfg, {L"-x", L"disk-timeout-dc", L"0"}, timeoutMs) !=
+                         RunOutcome::NotStarted;
     return mains && battery;
 }
 

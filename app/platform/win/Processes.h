@@ -10,7 +10,8 @@ namespace win {
 std::wstring systemProgramPath(const std::wstring& fileName);
 // The command line a program is started with: its own path first, then each argument, quoted
 // the way CommandLineToArgvW reads them back.
-std::wstring commandLineOf(const std::wstring& application, const std::vector<std::wstring>& arguments);
+std::wstring commandLineOf(const std::wstring& application,
+                           const std::vector<std::wstring>& arguments);
 
 enum class RunOutcome {
     NotStarted, // no such program, or it could not be run

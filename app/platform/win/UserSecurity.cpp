@@ -1,8 +1,8 @@
 #include "UserSecurity.h"
 
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <memory>
 #include <vector>
@@ -104,8 +104,8 @@ OwnFolder checkOwnFolder(const std::wstring& path)
         return OwnFolder::Usable;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return OwnFolder::Unknown;
     const std::unique_ptr<void, LocalFreer> owned(descriptor);
     std::vector<BYTE> user = processUser(GetCurrentProcess());
@@ -124,7 +124,8 @@ bool createPrivateFolder(const std::wstring& path)
     // user and for the system (SY), passed on to every file and folder inside (OICI).
     const std::wstring sddl = L"O:" + *user + L"D:P(A;OICI;FA;;;" + *user + L")(A;OICI;FA;;;SY)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
         return false;
     const std::unique_ptr<void, LocalFreer> owned(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
