@@ -69,7 +69,10 @@ class Session:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="orvane-bench-")
         # -displayfd: the server picks a free display and says which once it is ready.
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        # -noreset: the server must not reset when its last client leaves, or a program that
+        # connects during the reset is refused (each measured start is such a client).
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                      "-noreset"],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.display = ":" + self.xvfb.stdout.readline().strip()
         scenario = os.path.join(self.tmp, "scenario.json")

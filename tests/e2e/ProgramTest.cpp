@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QUrl>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -107,6 +108,38 @@ QString windowProperty(const QString& display, const QString& program, const QSt
     tool.start(program, arguments);
     tool.waitForFinished(5000);
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// One X connection set up and closed: the client's byte order, protocol 11.0, no authorisation;
+// the server's first reply byte is 1 when it accepts.
+bool xConnectionAccepted(const QString& display)
+{
+    QLocalSocket socket;
+    socket.connectToServer(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
+    if (!socket.waitForConnected(2000))
+        return false;
+    const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    socket.write(setup, sizeof setup);
+    if (!socket.waitForBytesWritten(2000))
+        return false;
+    while (socket.bytesAvailable() < 8) {
+        if (!socket.waitForReadyRead(2000))
+            return false;
+    }
+    return socket.read(1) == QByteArray(1, '\1');
+}
+
+// Every start of the program under test is a client arriving and leaving; when the last one leaves
+// the server must not reset and refuse the next.
+TEST(Program, TheVirtualDisplayAcceptsClientsThatComeAndGoInQuickSuccession)
+{
+    VirtualDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "needs Xvfb";
+    int refused = 0;
+    for (int i = 0; i < 300; ++i)
+        refused += xConnectionAccepted(display.name()) ? 0 : 1;
+    EXPECT_EQ(refused, 0);
 }
 
 TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)

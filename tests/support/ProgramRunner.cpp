@@ -60,9 +60,11 @@ VirtualDisplay::VirtualDisplay()
     if (xvfb.isEmpty())
         return;
     // -displayfd 1: the server picks a free display and prints its number when it is ready.
+    // -noreset: without it the server resets whenever its last client leaves, and a program
+    // that connects during that reset is refused.
     m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                           QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
+                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted())
         return;
     if (!waitUntil([this] { return m_server.canReadLine(); }, std::chrono::seconds(10)))
