@@ -258,17 +258,17 @@ void HomeScreen::signOut()
 
 void HomeScreen::openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk)
 {
-    auto* dialog = new QuestionDialog(QLatin1String(title), QLatin1String(text), window());
+    // One question at a time: a newer one replaces the one still open.
+    if (m_question)
+        m_question->close();
+    auto* dialog = new QuestionDialog(QLatin1String(title), QLatin1String(text), this);
     connect(dialog, &QuestionDialog::okClicked, this, [dialog, onOk = std::move(onOk), closeOnOk] {
         onOk();
         if (closeOnOk)
             dialog->close();
     });
     m_question = dialog;
-    dialog->adjustSize();
-    const QRect area = window()->geometry();
-    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-    dialog->show();
+    dialog->open();
 }
 
 void HomeScreen::notifyWhileHidden(const QString& label, bool ok)

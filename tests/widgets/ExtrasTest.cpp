@@ -11,6 +11,7 @@
 #include "support/TestHelpers.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +166,41 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
+TEST_F(ExtrasTest, TheFirstRunQuestionLivesInsideTheWindowAndKeepsThePageUnderItOutOfReach)
+{
+    client.app().openPreferences().setFlag("isFirst", true);
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->questionDialog() != nullptr; }));
+    QPointer<QuestionDialog> question = home->questionDialog();
+    EXPECT_FALSE(question->isWindow());
+    EXPECT_EQ(question->window(), &client.window());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(question->geometry(), home->rect());
+
+    // Tab cycles through the question's buttons and never reaches the page under it.
+    QWidget* ok = question->findChild<QPushButton*>("okButton");
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // Hidden in the tray, the question waits in the window, not on the desktop.
+    client.window().hide();
+    EXPECT_FALSE(question->isVisible());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+    client.window().show();
+    EXPECT_TRUE(question->isVisible());
+
+    // A click beside the card, over the menu, closes the question and changes no page.
+    const HomeScreen::Page before = home->shownPage();
+    QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(5, question->height() / 2));
+    EXPECT_TRUE(question.isNull() || !question->isVisible());
+    EXPECT_EQ(home->shownPage(), before);
+}
+
 TEST_F(ExtrasTest, EscapeClosesTheQuestionsThatAClickOutsideWouldClose)
 {
     client.app().openPreferences().setFlag("isFirst", true);
@@ -172,7 +208,7 @@ TEST_F(ExtrasTest, EscapeClosesTheQuestionsThatAClickOutsideWouldClose)
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return home->questionDialog() != nullptr; }));
     QPointer<QuestionDialog> question = home->questionDialog();
-    QTest::keyClick(question, Qt::Key_Escape);
+    QTest::keyClick(question->findChild<QPushButton*>("okButton"), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return question.isNull() || !question->isVisible(); }));
 }
 
