@@ -29,12 +29,22 @@ ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& wind
 
 ClientApp::~ClientApp() = default;
 
+namespace {
+// Each pushed page carries the name it was pushed under.
+constexpr char pageNameProperty[] = "pageName";
+} // namespace
+
 QWidget* ClientApp::pushNamed(const QString& name)
 {
     // The page table: "login" is the sign-in page at the bottom; only "home" is ever pushed.
     if (name != QLatin1String(homePageName))
         return nullptr;
+    // One home screen at a time: a second would run a second mining daemon and poll timer.
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->widget(i)->property(pageNameProperty).toString() == name)
+            return nullptr;
     auto* page = new HomeScreen(*this);
+    page->setProperty(pageNameProperty, name);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
     return page;

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -52,6 +53,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 60)); }
+    // Keys stop here: none reaches a field or a button of the page under the mask.
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+    // Tab and Backtab keep the focus on the mask instead of moving it to the page.
+    bool focusNextPrevChild(bool) override { return true; }
 };
 
 QWidget* makeCard(QWidget* parent)

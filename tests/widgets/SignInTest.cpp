@@ -1,3 +1,4 @@
+#include "explore/HomeScreen.h"
 #include "shell/NewsChecker.h"
 #include "shell/PreferenceStore.h"
 #include "shell/SignInForm.h"
@@ -8,6 +9,7 @@
 #include "ui/LoadingOverlay.h"
 #include "ui/NoticeLayer.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,34 @@ TEST_F(SignInTest, AManualSignInSendsTheFieldsAsTypedStoresThemAndOpensHome)
             sent = request.toObject();
     EXPECT_EQ(sent.value("bodyText").toString(), R"({"username":" ann ","apikey":"orv-key-7f3a"})");
     EXPECT_EQ(client.log().relaxDiskTimeoutRuns, 0); // only an automatic sign-in relaxes it
+}
+
+TEST_F(SignInTest, WhileASignInRunsTheKeyboardCannotReachThePageAndHomeIsOpenedOnce)
+{
+    QJsonObject scenario = scenarioWith("responses", QJsonObject{{"/api/signin", QJsonArray{QJsonObject{
+        {"body", R"({"success": true})"}, {"delay", 0.6}, {"repeat", true}}}}});
+    service.setScenario(scenario);
+    client.start();
+    typeAndSignIn(DevService::demoName(), DevService::demoKey());
+    ASSERT_TRUE(client.app().overlay().isBusy());
+
+    // Tab, Enter and Space while the request runs: none of them reaches a field or the button.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Enter}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(form().isAncestorOf(focus)) << focus->objectName().toStdString();
+        QTest::keyClick(focus, key);
+    }
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    QTest::qWait(1500); // long enough for a second answer to have come
+    EXPECT_EQ(requestsTo(service, "/api/signin"), 1);
+    EXPECT_EQ(client.app().findChildren<HomeScreen*>().size(), 1);
+
+    // The page table itself keeps "home" on the stack once.
+    QWidget* home = client.app().topPage();
+    EXPECT_EQ(client.app().pushNamed("home"), nullptr);
+    EXPECT_EQ(client.app().topPage(), home);
+    EXPECT_EQ(client.app().findChildren<HomeScreen*>().size(), 1);
 }
 
 TEST_F(SignInTest, ManualFailuresShowTheirMessageAndKeepTheFields)
