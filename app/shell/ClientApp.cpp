@@ -47,6 +47,7 @@ QWidget* ClientApp::pushNamed(const QString& name)
     page->setProperty(pageNameProperty, name);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
+    keepLayersAbovePages();
     return page;
 }
 
@@ -56,10 +57,18 @@ void ClientApp::pop(QWidget* page)
         return;
     m_pages->removeWidget(page);
     m_pages->setCurrentIndex(m_pages->count() - 1);
+    keepLayersAbovePages();
     page->hide();
     // Disposed once the handler that closed it has returned (it may be one of the page's own).
     page->deleteLater();
     topPage()->update();
+}
+
+void ClientApp::keepLayersAbovePages()
+{
+    // A new child and the page the stack makes current both land on top of their siblings; the
+    // current page goes back under the notice and busy layers that were up before it.
+    topPage()->lower();
 }
 
 bool ClientApp::isShown(const QWidget* page) const

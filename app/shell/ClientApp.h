@@ -66,6 +66,8 @@ public:
     std::function<void()> endProcess = [] { QCoreApplication::exit(0); };
 
 private:
+    void keepLayersAbovePages();
+
     Platform m_platform;
     ClientConfig m_config;
     ServiceClient m_service;

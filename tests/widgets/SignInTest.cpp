@@ -260,6 +260,30 @@ TEST_F(NewsTest, ANoticeIsShownOnceAndNotAgainAfterARestart)
     EXPECT_TRUE(client.app().notices().notices().isEmpty());
 }
 
+TEST_F(NewsTest, ANoticeShownAtStartStaysAboveTheHomeScreenOpenedAfterIt)
+{
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", "n-3"}, {"title", "Maintenance tonight"},
+                                                         {"action", "Details"}, {"url", "https://example.org/n/3"}}));
+    client.start();
+    ASSERT_EQ(client.app().notices().notices().size(), 1);
+    QPointer<QWidget> notice = client.app().notices().notices().first();
+    typeAndSignIn(DevService::demoName(), DevService::demoKey());
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    ASSERT_TRUE(waitUntil([&] { return !client.app().overlay().isBusy(); }, std::chrono::seconds(10)));
+    QTest::qWait(NoticeLayer::slideInMs + 200);
+
+    // What a click on the notice's close control lands on is that control, not the page.
+    auto* closeButton = notice->findChild<QWidget*>("noticeClose");
+    const QPoint spot = closeButton->mapTo(&client.app(), closeButton->rect().center());
+    EXPECT_EQ(client.app().childAt(spot), closeButton);
+    EXPECT_TRUE(notice->isVisible());
+
+    // The sign-in page shown again by Sign Out stays under it as well.
+    qobject_cast<HomeScreen*>(client.app().topPage())->signOut();
+    ASSERT_EQ(client.topPageName(), "signInPage");
+    EXPECT_EQ(client.app().childAt(spot), closeButton);
+}
+
 TEST_F(NewsTest, AnswersWithoutATextIdShowNothingAndStoreNothing)
 {
     const QJsonValue answers[] = {
