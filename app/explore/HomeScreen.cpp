@@ -62,7 +62,7 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     m_poll = new StatusPoll({app.service(), *platform.volumes, app.preferenceLoader(), app.credentials(),
                              app.appVersion(), app.records(), *m_supervisor, *m_offer,
                              [&app] { app.overlay().showBusy(); }, [&app] { app.overlay().hideBusy(); },
-                             isShown, redrawIfAlive},
+                             isShown, redrawIfAlive, &app},
                             app.config().pollInterval, this);
     m_explore = new ExploreState({platform.paths.appSupportFolder, platform.paths.daemonExecutablePath(),
                                   *platform.volumes, *platform.folderPicker, *platform.urlLauncher,

@@ -20,7 +20,7 @@ QString textForm(const nlohmann::json& value)
 QString memberText(const nlohmann::json& object, const char* member)
 {
     if (!object.is_object())
-        return QStringLiteral("null");
+        throw std::invalid_argument(std::string("member of a non-object: ") + member);
     const auto it = object.find(member);
     return it == object.end() ? QStringLiteral("null") : textForm(*it);
 }

@@ -7,7 +7,7 @@
 // real number in its shortest round-trip form with ".0" when integral, "true"/"false", and
 // "null" for null.
 QString textForm(const nlohmann::json& value);
-// The text form of an object's member; a missing member (or a non-object) gives "null".
+// The text form of an object's member; a missing member gives "null", a non-object throws.
 QString memberText(const nlohmann::json& object, const char* member);
 // A number taken as a double; anything else throws.
 double memberDouble(const nlohmann::json& object, const char* member);

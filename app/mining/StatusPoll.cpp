@@ -46,6 +46,17 @@ void applyCounters(const nlohmann::json& data, AccountRecords& records)
         records.extraCrystalItems[i].amount = memberDouble(data, amounts[i]);
 }
 
+// Only the stored sign-in is forgotten; the credentials of this run stay in memory.
+void clearStoredCredentials(PreferenceLoader& preferences)
+{
+    try {
+        PreferenceStore& store = preferences.openPreferences();
+        store.setText(QLatin1String(PrefKey::userName), QString());
+        store.setText(QLatin1String(PrefKey::apiKey), QString());
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 qint64 freePlanetSlots(const VolumeList& volumes)
@@ -77,7 +88,9 @@ void StatusPoll::stopTimer()
 QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
 {
     QPointer<StatusPoll> self(this);
-    Context& c = m_context;
+    // A copy: the home screen, and this poll with it, may be closed while the request is under
+    // way, and the answer is still read into what lives on (the stored credentials, the records).
+    const Context c = m_context;
     try {
         const VolumeList volumes = co_await c.volumes.queryVolumes();
         if (!self)
@@ -87,19 +100,27 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
             c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
         const nlohmann::json answer = co_await c.service.postJson(
             QString::fromLatin1("/api/update"), updateMembers(c.appVersion, c.credentials, space));
-        if (!self)
+        if (!c.processWide)
             co_return;
+        // Members are read from an object only: an array, a number or null fails the poll.
+        if (!answer.is_object())
+            throw std::invalid_argument("the answer is not an object");
         if (rejects(answer)) {
-            handleRejectedCredentials();
-            ++m_completed;
-            emit pollFinished();
+            clearStoredCredentials(c.preferences);
+            if (self && c.isShown())
+                emit credentialsRejected();
+            if (self) {
+                ++m_completed;
+                emit pollFinished();
+            }
             co_return;
         }
+        // The supervisor is the home screen's: only while that is shown.
         if (c.isShown())
             c.supervisor.applyServerEndpoint(memberText(answer, "serverIP"), memberText(answer, "serverPort"));
-        if (answer.is_object() && answer.contains("data"))
+        if (answer.contains("data"))
             applyCounters(answer.at("data"), c.records);
-        if (c.isShown()) {
+        if (self && c.isShown()) {
             c.redraw();
             if (!c.offer.updateInProgress())
                 co_await c.offer.offerUpdate(answer, skippedVersion, dismissLoading);
@@ -127,15 +148,3 @@ QCoro::Task<> StatusPoll::checkForUpdateNow()
         m_context.hideBusy();
 }
 
-QCoro::Task<> StatusPoll::handleRejectedCredentials()
-{
-    try {
-        PreferenceStore& store = m_context.preferences.openPreferences();
-        store.setText(QLatin1String(PrefKey::userName), QString());
-        store.setText(QLatin1String(PrefKey::apiKey), QString());
-    } catch (const std::exception&) {
-    }
-    if (m_context.isShown())
-        emit credentialsRejected();
-    co_return;
-}

@@ -44,6 +44,9 @@ public:
         // The home screen: whether it is still shown, and its redraw.
         std::function<bool()> isShown;
         std::function<void()> redraw;
+        // The owner of the process-wide values above (preferences, credentials, records): an
+        // answer that comes after the home screen closed is still read while it lives.
+        QPointer<QObject> processWide;
     };
 
     StatusPoll(Context context, std::chrono::milliseconds interval, QObject* parent = nullptr);
@@ -63,8 +66,6 @@ signals:
     void pollFinished();
 
 private:
-    QCoro::Task<> handleRejectedCredentials();
-
     Context m_context;
     QTimer m_timer;
     int m_completed = 0;

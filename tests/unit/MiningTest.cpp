@@ -27,7 +27,8 @@ TEST(AnswerValue, TextForms)
                  {"t", "true"}, {"f", "false"}, {"z", "null"}, {"x", "0.1"}, {"missing", "null"}};
     for (const auto& c : cases)
         EXPECT_EQ(memberText(answer, c.member), QString::fromLatin1(c.text)) << c.member;
-    EXPECT_EQ(memberText(nlohmann::json::array(), "s"), "null");
+    for (const auto& notAnObject : {nlohmann::json::array(), nlohmann::json(), nlohmann::json(0), nlohmann::json("x")})
+        EXPECT_THROW(memberText(notAnObject, "s"), std::exception) << notAnObject.dump();
     EXPECT_DOUBLE_EQ(memberDouble(answer, "i"), 12.0);
     EXPECT_THROW(memberDouble(answer, "s"), std::exception);
     EXPECT_THROW(memberDouble(answer, "missing"), std::exception);

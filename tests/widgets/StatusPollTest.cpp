@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,52 @@ TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
     // The endpoint came before: without "serverIP" the daemon gets the address "null".
     ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
     EXPECT_EQ(daemonStarts()[0].at(0).toString(), "null");
+}
+
+QJsonObject updateAnswers(const QJsonObject& response)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    QJsonObject repeated = response;
+    repeated.insert("repeat", true);
+    scenario.insert("responses", QJsonObject{{"/api/update", QJsonArray{repeated}}});
+    return scenario;
+}
+
+TEST_F(StatusPollTest, AnAnswerThatIsNotAnObjectFailsThePollAndLeavesTheDaemonAlone)
+{
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+    const QString before = client.app().records().accountCounters[0].valueText;
+    for (const char* body : {"[]", "null", "0", R"("x")", R"([{"serverIP": "10.0.0.1"}])"}) {
+        SCOPED_TRACE(body);
+        service.setScenario(updateAnswers(QJsonObject{{"body", body}}));
+        const int done = home->statusPoll().completedPolls();
+        home->statusPoll().runStatusPoll(false);
+        ASSERT_TRUE(waitUntil([&] { return home->statusPoll().completedPolls() == done + 1; }));
+        EXPECT_EQ(client.topPageName(), "homeScreen");
+        EXPECT_EQ(client.app().records().accountCounters[0].valueText, before);
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(daemonStarts().size(), 1);
+}
+
+TEST_F(StatusPollTest, AnAnswerThatComesAfterTheHomeScreenClosedStillFillsTheCounters)
+{
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    service.setScenario(updateAnswers(QJsonObject{
+        {"body", R"({"serverIP": "10.0.0.9", "serverPort": 1, "data": {"count": 77, "eventcount": 1, "crystal": 2,
+                    "invitee": 3, "moreonline": 4, "morepeople": 5, "morespace": 6, "addspace": 7}})"},
+        {"delay", 0.5}}));
+    home->statusPoll().runStatusPoll(false);
+    home->signOut();
+    ASSERT_EQ(client.topPageName(), "signInPage");
+    EXPECT_TRUE(waitUntil([&] { return client.app().records().accountCounters[0].valueText == "77"; }));
+    EXPECT_DOUBLE_EQ(client.app().records().extraCrystalItems[3].amount, 7.0);
+    // The closed home screen's endpoint is not applied: no daemon for 10.0.0.9.
+    for (const QJsonArray& args : daemonStarts())
+        EXPECT_NE(args.at(0).toString(), "10.0.0.9");
 }
 
 } // namespace
