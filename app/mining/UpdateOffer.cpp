@@ -89,12 +89,16 @@ QCoro::Task<bool> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announ
     const QString target = installerPath();
     if (target.isEmpty() || !QFileInfo(m_context.downloadsFolder).isDir())
         co_return false; // no downloads directory
+    // The offer goes with its home screen, which may close while the digest is computed.
+    QPointer<UpdateOffer> self(this);
+    const InstallerDownload download(m_context.download);
     if (QFileInfo::exists(target)) {
         const std::optional<QString> present = co_await sha1OfFileInBackground(target);
+        if (!self)
+            co_return false;
         if (present && *present == announcement.hash)
             co_return true; // already downloaded: no second download
     }
-    const InstallerDownload download(m_context.download);
     const QUrl url(announcement.url);
     const bool fetched = co_await download.fetch(url, target, announcement.hash);
     co_return fetched;

@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -193,6 +195,24 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
         }
         QFile::remove(installer);
     }
+}
+
+TEST_F(UpdateTest, SigningOutWhileAStaleInstallerIsHashedEndsTheAttempt)
+{
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    // A large stale installer: its digest takes a while on the worker.
+    QFile stale(installer);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.resize(qint64(1) << 30));
+    stale.close();
+    offer({{"newversion", "1.1.0"}});
+    home->statusPoll().runStatusPoll(false);
+    ASSERT_TRUE(waitUntil([&] { return home->updateOffer().updateInProgress(); }));
+    home->signOut();
+    ASSERT_EQ(client.topPageName(), "signInPage");
+    QTest::qWait(4000); // the digest ends meanwhile
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_EQ(QFileInfo(installer).size(), qint64(1) << 30);
 }
 
 TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
