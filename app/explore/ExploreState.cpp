@@ -266,6 +266,8 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             rememberTemporaryPath(temporary->folder);
         }
     }
+    // The choice may come after the page's last redraw (the first poll may fail and draw nothing).
+    redrawIfShown();
 }
 
 QCoro::Task<> ExploreState::startExploreTask()

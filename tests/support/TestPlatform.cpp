@@ -4,6 +4,7 @@
 #include "platform/AesGcmSealer.h"
 #include "platform/VolumeSourceLinux.h"
 
+#include <QCoroTimer>
 #include <QDir>
 
 namespace {
@@ -80,6 +81,8 @@ public:
     explicit ScriptedVolumes(PlatformLog& log) : m_log(log) {}
     QCoro::Task<VolumeList> queryVolumes() override
     {
+        if (m_log.volumesDelay.count() > 0)
+            co_await QCoro::sleepFor(m_log.volumesDelay);
         if (m_log.volumes) {
             // A copy: QCoro moves from what `co_return` is given, even an lvalue.
             const VolumeList scripted = *m_log.volumes;

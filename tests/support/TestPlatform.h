@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
 #include <deque>
 
 // What the fakes saw, shared with the test after the platform is handed to the client.
@@ -23,6 +24,7 @@ struct PlatformLog {
     bool launchAtStartupEnabled = false;
     bool relaxDiskTimeoutFails = false;
     std::optional<VolumeList> volumes; // none: the real volumes of this machine
+    std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
     bool trayShown = false;

@@ -12,6 +12,7 @@
 #include "ui/LoadingOverlay.h"
 #include "ui/RingChart.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -155,6 +156,23 @@ TEST_F(HomeTest, TheDashboardShowsTheCountersAndLeadsWhereEachTapSays)
     service.setScenario(scenario);
     runTask(page->statusPoll().runStatusPoll(false));
     EXPECT_FALSE(dashboard.panel()->isVisibleTo(page));
+}
+
+TEST_F(HomeTest, TheAutomaticFolderChoiceIsShownAtOnceEvenWhenTheFirstPollFails)
+{
+    // Volumes that take a moment, and a first poll that fails: nothing else redraws the page.
+    client.log().volumesDelay = std::chrono::milliseconds(300);
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("responses", QJsonObject{{"/api/update", QJsonArray{QJsonObject{{"body", "not json"}, {"repeat", true}}}}});
+    service.setScenario(scenario);
+    client.start();
+    HomeScreen* page = home();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->startFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->explore().temporaryPath().isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(page->findChild<QLineEdit*>("temporaryPath")->text().toStdString(),
+              page->explore().temporaryPath().toStdString());
 }
 
 TEST_F(HomeTest, AFirstRunOffersToExploreFollowsTheRunAndSignOutEndsEverything)
