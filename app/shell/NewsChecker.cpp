@@ -54,7 +54,11 @@ QCoro::Task<> NewsChecker::checkNews()
         const nlohmann::json url = answer.value("url", nlohmann::json());
         const QString target = url.is_string() ? QString::fromStdString(url.get<std::string>()) : QString();
         app.notices().showSuccess(title, action, [&app, target] {
-            app.platform().urlLauncher->openUrl(QUrl(target));
+            // Only web pages go to the browser: a file: or other scheme from the service is not opened.
+            const QUrl url(target);
+            const QString scheme = url.scheme().toLower();
+            if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+                app.platform().urlLauncher->openUrl(url);
         });
     } catch (const std::exception&) {
         // No connection, no JSON object, or a member of the wrong type: try again next tick.

@@ -46,9 +46,11 @@ QWidget* NoticeLayer::showSuccess(const QString& title, const QString& action,
     text->setSpacing(4);
     auto* titleLabel = new QLabel(title, card);
     titleLabel->setObjectName(QStringLiteral("noticeTitle"));
+    titleLabel->setTextFormat(Qt::PlainText); // the service's text, never markup
     titleLabel->setWordWrap(true);
     text->addWidget(titleLabel);
-    auto* actionButton = new QPushButton(action, card);
+    // A button reads "&" as a shortcut mark; doubled, it is shown as written.
+    auto* actionButton = new QPushButton(QString(action).replace(u'&', QStringLiteral("&&")), card);
     actionButton->setObjectName(QStringLiteral("noticeAction"));
     actionButton->setCursor(Qt::PointingHandCursor);
     actionButton->setFlat(true);

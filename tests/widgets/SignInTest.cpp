@@ -9,8 +9,10 @@
 #include "ui/LoadingOverlay.h"
 #include "ui/NoticeLayer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,6 +284,33 @@ TEST_F(NewsTest, ANoticeShownAtStartStaysAboveTheHomeScreenOpenedAfterIt)
     qobject_cast<HomeScreen*>(client.app().topPage())->signOut();
     ASSERT_EQ(client.topPageName(), "signInPage");
     EXPECT_EQ(client.app().childAt(spot), closeButton);
+}
+
+TEST_F(NewsTest, TheServiceTextsAreShownAsWrittenAndOnlyWebAddressesAreOpened)
+{
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {{"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"HTTPS://example.org/a", true},
+                 {"http://example.org/b", true}};
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        service.setScenario(scenarioWith("news", QJsonObject{{"id", QString::number(++id)}, {"title", "<b>Bold</b> & <i>x</i>"},
+                                                             {"action", "Q&A"}, {"url", c.url}}));
+        client.log().openedUrls.clear();
+        client.start();
+        ASSERT_EQ(client.app().notices().notices().size(), 1);
+        QWidget* notice = client.app().notices().notices().first();
+        auto* title = notice->findChild<QLabel*>("noticeTitle");
+        auto* action = notice->findChild<QPushButton*>("noticeAction");
+        // What a reader (or a screen reader) gets: the texts as the service wrote them.
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(action)->text(QAccessible::Name), "Q&A");
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty());
+        QTest::mouseClick(action, Qt::LeftButton);
+        EXPECT_EQ(client.log().openedUrls.size(), c.opened ? 1 : 0);
+    }
 }
 
 TEST_F(NewsTest, AnswersWithoutATextIdShowNothingAndStoreNothing)
