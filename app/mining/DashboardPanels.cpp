@@ -90,24 +90,31 @@ void CounterCardView::display(const CounterCard& card)
 ExtraCrystalRow::ExtraCrystalRow(const ExtraCrystalItem& item, QWidget* parent) : ClickableFrame(Look::Outlined, 16, parent)
 {
     setObjectName(QStringLiteral("extraCrystalRow"));
-    setAccessibleName(item.caption);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
     layout->addWidget(iconLabel(item.icon, argb(item.accentColor), 20, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* caption = new ElidedLabel(2, this);
-    caption->setObjectName(QStringLiteral("caption"));
-    caption->setText(item.caption);
-    texts->addWidget(caption);
-    auto* note = new QLabel(item.payoutNote, this);
-    note->setStyleSheet(secondaryStyle());
-    texts->addWidget(note);
+    m_caption = new ElidedLabel(2, this);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    texts->addWidget(m_caption);
+    m_note = new QLabel(this);
+    m_note->setStyleSheet(secondaryStyle());
+    texts->addWidget(m_note);
     layout->addLayout(texts, 1);
-    auto* amount = new QLabel(amountText(item.amount), this);
-    amount->setObjectName(QStringLiteral("amount"));
-    layout->addWidget(amount);
+    m_amount = new QLabel(this);
+    m_amount->setObjectName(QStringLiteral("amount"));
+    layout->addWidget(m_amount);
+    display(item);
+}
+
+void ExtraCrystalRow::display(const ExtraCrystalItem& item)
+{
+    setAccessibleName(item.caption);
+    m_caption->setText(item.caption);
+    m_note->setText(item.payoutNote);
+    m_amount->setText(amountText(item.amount));
 }
 
 ExtraCrystalsPanel::ExtraCrystalsPanel(std::function<void(int)> onTap, QWidget* parent)
@@ -151,11 +158,22 @@ void ExtraCrystalsPanel::display(const QList<ExtraCrystalItem>& items)
         colors.append(argb(item.accentColor));
     }
     m_chart->setData(values, colors, amountText(total(items)));
+    QList<int> shown;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].amount > 0)
+            shown.append(i);
+    // Redraws come as often as every frame while a run is under way: rows are updated in place,
+    // so a click or the keyboard focus on a row survives them. Only a change of which ways are
+    // in use builds the rows again.
+    if (shown == m_rowItems) {
+        for (int r = 0; r < m_rows.size(); ++r)
+            m_rows[r]->display(items[m_rowItems[r]]);
+        return;
+    }
     qDeleteAll(m_rows);
     m_rows.clear();
-    for (int i = 0; i < items.size(); ++i) {
-        if (!(items[i].amount > 0))
-            continue;
+    m_rowItems = shown;
+    for (const int i : shown) {
         auto* row = new ExtraCrystalRow(items[i], this);
         connect(row, &ExtraCrystalRow::clicked, this, [this, i] { m_onTap(i); });
         m_rowsLayout->addWidget(row);

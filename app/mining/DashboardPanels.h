@@ -31,6 +31,13 @@ class ExtraCrystalRow : public ClickableFrame {
     Q_OBJECT
 public:
     ExtraCrystalRow(const ExtraCrystalItem& item, QWidget* parent = nullptr);
+    // Shows the item's current texts and amount in this row.
+    void display(const ExtraCrystalItem& item);
+
+private:
+    ElidedLabel* m_caption;
+    QLabel* m_note;
+    QLabel* m_amount;
 };
 
 // The ring chart of the four ways of earning extra crystals and a row for each one in use.
@@ -56,4 +63,5 @@ private:
     RingChart* m_chart;
     QVBoxLayout* m_rowsLayout;
     QList<ExtraCrystalRow*> m_rows;
+    QList<int> m_rowItems; // the item shown by each row
 };

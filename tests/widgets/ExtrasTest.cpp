@@ -3,6 +3,7 @@
 #include "explore/ExploreState.h"
 #include "explore/HomeScreen.h"
 #include "mining/DaemonSupervisor.h"
+#include "mining/DashboardPanels.h"
 #include "mining/StatusPoll.h"
 #include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
@@ -164,6 +165,37 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
         }
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+TEST(ExtraCrystalsPanelTest, ARedrawKeepsTheRowsSoAClickAndTheFocusOnOneSurviveIt)
+{
+    QList<int> taps;
+    ExtraCrystalsPanel panel([&taps](int i) { taps.append(i); });
+    QList<ExtraCrystalItem> items = AccountRecords().extraCrystalItems;
+    items[0].amount = 20;
+    items[2].amount = 10;
+    panel.resize(360, 520);
+    panel.display(items);
+    panel.show();
+    ASSERT_EQ(panel.rows().size(), 2);
+    QPointer<ExtraCrystalRow> row = panel.rows()[1];
+    row->setFocus();
+
+    // Press, a redraw with a new amount (as a running task causes every frame), release.
+    QTest::mousePress(row, Qt::LeftButton);
+    items[2].amount = 12.5;
+    panel.display(items);
+    ASSERT_FALSE(row.isNull());
+    QTest::mouseRelease(row, Qt::LeftButton);
+    EXPECT_EQ(taps, QList<int>{2});
+    EXPECT_EQ(row->findChild<QLabel*>("amount")->text(), "12.5");
+    EXPECT_EQ(panel.focusWidget(), row.data());
+
+    // A way that goes out of use takes its row with it.
+    items[0].amount = 0;
+    panel.display(items);
+    ASSERT_EQ(panel.rows().size(), 1);
+    EXPECT_EQ(panel.rows()[0]->accessibleName(), "Use free space");
 }
 
 TEST_F(ExtrasTest, TheFirstRunQuestionLivesInsideTheWindowAndKeepsThePageUnderItOutOfReach)
