@@ -5,13 +5,33 @@
 #include "shell/LaterDeleter.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <memory>
+
+namespace {
+// The partial file's name: QTemporaryFile puts six letters or digits in place of the Xs.
+constexpr char partialTemplate[] = "/.Orvane_Setup-XXXXXX.part";
+} // namespace
+
+void InstallerDownload::removePartialFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    static const QRegularExpression ours(QStringLiteral("^\\.Orvane_Setup-[A-Za-z0-9]{6}\\.part$"));
+    const QDir dir(folder);
+    const QStringList candidates =
+        dir.entryList({QStringLiteral(".Orvane_Setup-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates)
+        if (ours.match(name).hasMatch())
+            QFile::remove(dir.filePath(name)); // an open one on Windows stays until next time
+}
 
 QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
                                            const QString& expectedSha1) const
@@ -20,7 +40,7 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     const QString expected = expectedSha1;
     // In the same folder, so the final rename never copies across volumes.
     auto partial = std::make_unique<QTemporaryFile>(
-        QFileInfo(target).absolutePath() + QString::fromLatin1("/.Orvane_Setup-XXXXXX.part"));
+        QFileInfo(target).absolutePath() + QString::fromLatin1(partialTemplate));
     if (!partial->open())
         co_return false;
 

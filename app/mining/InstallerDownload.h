@@ -21,6 +21,10 @@ public:
     // True when `finalPath` now holds the verified installer. `expectedSha1` is lowercase hex.
     QCoro::Task<bool> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1) const;
 
+    // Removes the partial files of downloads that never ended (the client was ended during one)
+    // from `folder`; only names this client gives its partial files are touched.
+    static void removePartialFiles(const QString& folder);
+
 private:
     Settings m_settings;
 };

@@ -2,6 +2,7 @@
 
 #include "SignInPage.h"
 #include "explore/HomeScreen.h"
+#include "mining/InstallerDownload.h"
 #include "platform/SystemCommands.h"
 #include "platform/WindowManager.h"
 #include "platform/UrlLauncher.h"
@@ -25,6 +26,9 @@ ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& wind
     m_notices = new NoticeLayer(this);
     m_signIn = new SignInPage(*this);
     m_pages->addWidget(m_signIn);
+    // Downloads cut off when the client last ended leave their partial files in the user's
+    // Downloads; only one client per user runs, so none of them is still being written.
+    InstallerDownload::removePartialFiles(m_platform.paths.downloadsFolder);
 }
 
 ClientApp::~ClientApp() = default;
@@ -88,6 +92,9 @@ QCoro::Task<> ClientApp::exitClient()
     m_exiting = true;
     if (beforeExit)
         beforeExit();
+    // A download under way ends with the process: its partial file goes now where the system
+    // lets it (an open file on Windows stays until the next start).
+    InstallerDownload::removePartialFiles(m_platform.paths.downloadsFolder);
     QPointer<ClientApp> self(this);
     const bool ended = co_await m_platform.system->endAllDaemons();
     if (!self)

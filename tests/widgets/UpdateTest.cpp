@@ -215,6 +215,19 @@ TEST_F(UpdateTest, SigningOutWhileAStaleInstallerIsHashedEndsTheAttempt)
     EXPECT_EQ(QFileInfo(installer).size(), qint64(1) << 30);
 }
 
+TEST_F(UpdateTest, PartialDownloadsOfAnEarlierRunAreRemovedAtStart)
+{
+    const QDir downloads(client.downloadsFolder());
+    for (const char* name : {".Orvane_Setup-a1B2c3.part", ".Orvane_Setup-zzzzzz.part", "Orvane_Setup.exe",
+                             ".Orvane_Setup-toolong1.part", ".Other-a1B2c3.part", "notes.part"})
+        writeFile(downloads.filePath(name), "x");
+    client.start();
+    QStringList left = downloadsContent();
+    left.sort();
+    EXPECT_EQ(left, QStringList({".Orvane_Setup-toolong1.part", ".Other-a1B2c3.part", "Orvane_Setup.exe", "notes.part"}))
+        << left.join(", ").toStdString();
+}
+
 TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
 {
     struct Case {
