@@ -57,8 +57,11 @@ void record(int argc, char** argv)
     if (!getcwd(cwd, sizeof cwd))
         cwd[0] = 0;
     std::string line = "{\"pid\":" + std::to_string(getpid()) + ",\"cwd\":" + quoted(cwd) + ",\"args\":[";
-    for (int i = 1; i < argc; ++i)
-        line += (i > 1 ? "," : "") + quoted(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ',';
+        line += quoted(argv[i]);
+    }
     line += "]}\n";
     std::ofstream(file, std::ios::app) << line;
 }

@@ -125,10 +125,17 @@ def manual_sign_in(run, window):
 
 
 def explore_run(run, window, volume):
+    # A first run with a roomy drive asks whether to start exploring; OK starts the run.
+    question = run.find_word(window, 'Planets?', 20)
+    run.screenshot('first-run-question')
+    run.check('the first-run question comes up', question is not None)
+    if question:
+        run.require('its OK is there', run.click_word(window, 'OK'))
     run.require('the side menu opens Explore', run.click_word(window, 'Explore'))
     run.find_word(window, 'Start', 10)
     run.screenshot('explore')
-    run.require('Start New Task is there', run.click_word(window, 'Start'))
+    if not question:
+        run.require('Start New Task is there', run.click_word(window, 'Start'))
     plotted = run.wait_until(run.plotting_starts, 60)
     if not plotted:
         run.screenshot('explore-no-run')
