@@ -34,6 +34,33 @@ TEST(AnswerValue, TextForms)
     EXPECT_THROW(memberDouble(answer, "missing"), std::exception);
 }
 
+TEST(AnswerValue, RealsArePlainDecimalsFromAMillionthToBelow1e21)
+{
+    const struct {
+        const char* json;
+        const char* text;
+    } cases[] = {{"1e15", "1000000000000000.0"},
+                 {"123456789012345678901", "123456789012345680000.0"}, // an integer too large: a real
+                 {"9.99e20", "999000000000000000000.0"},
+                 {"1e21", "1e+21"},
+                 {"-1e21", "-1e+21"},
+                 {"1.5e300", "1.5e+300"},
+                 {"0.00001", "0.00001"},
+                 {"1e-6", "0.000001"},
+                 {"-1.25e-6", "-0.00000125"},
+                 {"9.9e-7", "9.9e-07"},
+                 {"1e-7", "1e-07"},
+                 {"0.0", "0.0"},
+                 {"-0.0", "-0.0"},
+                 {"5.0", "5.0"},
+                 {"0.1", "0.1"},
+                 {"2.5e3", "2500.0"},
+                 {"0.000123", "0.000123"},
+                 {"12.5", "12.5"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(textForm(nlohmann::json::parse(c.json)), QString::fromLatin1(c.text)) << c.json;
+}
+
 VolumeInfo freeGiB(double gib)
 {
     VolumeInfo volume;
