@@ -167,10 +167,24 @@ QCoro::Task<> ExploreState::countLocalPlanets()
 {
     QPointer<ExploreState> self(this);
     m_localPlanetCount = 0;
+    const quint64 count = ++m_countsStarted;
     const QStringList folders = m_directories; // a copy: the list may change meanwhile
-    const qint64 count = co_await PlanetInventory::countPlanetsInBackground(folders);
-    if (self)
-        m_localPlanetCount = count;
+    const qint64 planets = co_await PlanetInventory::countPlanetsInBackground(folders);
+    if (self && count == m_countsStarted) // a later count knows better
+        m_localPlanetCount = planets;
+}
+
+QCoro::Task<> ExploreState::recountLocalPlanets()
+{
+    // Unlike a count after a change of the list, the old figure stays up until the new one.
+    QPointer<ExploreState> self(this);
+    const quint64 count = ++m_countsStarted;
+    const QStringList folders = m_directories;
+    const qint64 planets = co_await PlanetInventory::countPlanetsInBackground(folders);
+    if (!self || count != m_countsStarted)
+        co_return;
+    m_localPlanetCount = planets;
+    redrawIfShown();
 }
 
 void ExploreState::cleanTemporaryFiles()
@@ -350,9 +364,10 @@ void ExploreState::launchDaemon()
     });
     connect(process, &QProcess::finished, this, [this, run, process](int exitCode, QProcess::ExitStatus status) {
         m_output.finish(run);
-        const QByteArray rest = process->readAllStandardOutput();
+        // The process's own channel is open only when our pipe could not be made.
+        const QByteArray rest = process->isReadable() ? process->readAllStandardOutput() : QByteArray();
         const auto lines = m_lines.find(run);
-        if (lines != m_lines.end())
+        if (lines != m_lines.end() && !rest.isEmpty())
             lines->second->feed(rest);
         // A crash has no exit code of its own: it is a failure.
         onTaskEnded(run, status == QProcess::NormalExit ? exitCode : -1);
@@ -425,6 +440,7 @@ void ExploreState::onTaskEnded(quint64 run, int exitCode)
         const QString label = task->label;
         if (exitCode == 0) {
             task->status = QString::fromLatin1(ExploreTask::ok);
+            recountLocalPlanets(); // the new planet may lie in a listed folder
             emit exploreAgainRequested();
         } else {
             task->status = QString::fromLatin1(ExploreTask::error);

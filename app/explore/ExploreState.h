@@ -74,6 +74,8 @@ public:
     void removeTask(quint64 run);
 
     QCoro::Task<> countLocalPlanets();
+    // Counts again after a run ended "ok", and redraws.
+    QCoro::Task<> recountLocalPlanets();
     void cleanTemporaryFiles();
 
     // Disposal: every run's output is closed and every task's process ended; nothing waits.
@@ -110,6 +112,7 @@ private:
     QString m_temporaryPathError;
     QString m_destinationError;
     qint64 m_localPlanetCount = 0;
+    quint64 m_countsStarted = 0;
     std::vector<ExploreTask> m_tasks;
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
     RunOutputPoller m_output;

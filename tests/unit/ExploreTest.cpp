@@ -303,6 +303,35 @@ TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)
     EXPECT_EQ(state->tasks().size(), 3);
 }
 
+QStringList capturedWarnings;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        capturedWarnings.append(text);
+}
+
+TEST_F(ExploreTest, ARunThatEndsOkIsCountedAtOnceAndItsEndWarnsOfNothing)
+{
+    log.volumes = VolumeList{volume("a", 1000 * GiB)};
+    const QString target = folderOn("a", "planets");
+    log.pickedFolders = {target};
+    runTask(state->addDestination());
+    state->setTemporaryPath(folderOn("a", "tmp"));
+    ASSERT_EQ(state->localPlanetCount(), 0);
+    const int redrawsBefore = redraws;
+
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && allEnded(); }));
+    EXPECT_TRUE(waitUntil([&] { return state->localPlanetCount() == 1; }));
+    QTest::qWait(50);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(state->tasks()[0].status, "ok");
+    EXPECT_GT(redraws, redrawsBefore);
+    EXPECT_TRUE(capturedWarnings.isEmpty()) << capturedWarnings.join("\n").toStdString();
+}
+
 TEST_F(ExploreTest, ADaemonThatCannotStartMakesNoTaskAndDisposalEndsEveryRun)
 {
     log.volumes = VolumeList{volume("a", 1000 * GiB)};
