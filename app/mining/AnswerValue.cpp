@@ -51,6 +51,12 @@ QString textForm(const nlohmann::json& value)
         return QStringLiteral("null");
     case nlohmann::json::value_t::number_float:
         return realText(value.get<double>());
+    // Not written out: the service sends neither where a text is read, and an answer's
+    // contents are never echoed back in full.
+    case nlohmann::json::value_t::array:
+        return QStringLiteral("[...]");
+    case nlohmann::json::value_t::object:
+        return QStringLiteral("{...}");
     default:
         // The serialiser writes integers in decimal and reals in their shortest round-trip
         // form, keeping ".0" on integral ones (12.0 stays "12.0").

@@ -51,8 +51,10 @@ QCoro::Task<> NewsChecker::checkNews()
             co_return;
         const QString title = QString::fromStdString(answer.at("title").get<std::string>());
         const QString action = QString::fromStdString(answer.at("action").get<std::string>());
-        const nlohmann::json url = answer.value("url", nlohmann::json());
-        const QString target = url.is_string() ? QString::fromStdString(url.get<std::string>()) : QString();
+        const auto url = answer.find("url"); // looked at in place, never copied
+        const QString target = url != answer.end() && url->is_string()
+                                   ? QString::fromStdString(url->get<std::string>())
+                                   : QString();
         app.notices().showSuccess(title, action, [&app, target] {
             // Only web pages go to the browser: a file: or other scheme from the service is not opened.
             const QUrl url(target);

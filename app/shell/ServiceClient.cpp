@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 ServiceClient::ServiceClient(QUrl baseUrl, Limits limits, std::optional<QSslConfiguration> tls)
@@ -46,6 +47,31 @@ QString ServiceClient::decodeAnswer(const QByteArray& body, const QByteArray& co
     return QString::fromLatin1(body);
 }
 
+int ServiceClient::nestingDepth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
                                                     const RequestMembers& members) const
 {
@@ -56,6 +82,8 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/json; charset=UTF-8"));
     request.setTransferTimeout(m_limits.stallMs);
+    // The body carries the credentials: a redirect may lead only to the same scheme, host and port.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (m_tls)
         request.setSslConfiguration(*m_tls);
 
@@ -82,8 +110,11 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
     const QByteArray body = owned->readAll();
     if (body.size() > maxBytes)
         throw ServiceError("the answer is too large");
-    const QString text = decodeAnswer(body, owned->rawHeader("Content-Type"));
-    nlohmann::json answer = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const std::string text = decodeAnswer(body, owned->rawHeader("Content-Type")).toStdString();
+    // Deep nesting is refused before parsing: copying and writing out such a value recurse.
+    if (nestingDepth(text) > m_limits.maxNesting)
+        throw ServiceError("the answer nests too deeply");
+    nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
     if (answer.is_discarded())
         throw ServiceError("the answer is not JSON");
     co_return answer;

@@ -22,7 +22,8 @@ using RequestMembers = QList<QPair<QString, QString>>;
 struct ServiceLimits {
     int stallMs = 30'000;  // no byte for this long: the answer is given up
     int totalMs = 120'000; // the whole exchange
-    qint64 maxAnswerBytes = 8 << 20;
+    qint64 maxAnswerBytes = 256 << 10; // answers are a few hundred bytes
+    int maxNesting = 32;               // arrays and objects inside one another
 };
 
 // The service's JSON protocol: every request a POST of a JSON object of strings, every answer
@@ -43,6 +44,8 @@ public:
     static QByteArray requestBody(const RequestMembers& members);
     // Decodes an answer body with the charset named in its Content-Type, Latin-1 otherwise.
     static QString decodeAnswer(const QByteArray& body, const QByteArray& contentType);
+    // How deeply arrays and objects nest in a JSON text (strings looked past).
+    static int nestingDepth(const std::string& text);
 
 private:
     QUrl m_baseUrl;

@@ -19,12 +19,13 @@ namespace {
 TEST(AnswerValue, TextForms)
 {
     const nlohmann::json answer = nlohmann::json::parse(
-        R"({"s": "9000", "i": 12, "r": 12.0, "h": 12.5, "n": -3, "t": true, "f": false, "z": null, "x": 0.1})");
+        R"({"s": "9000", "i": 12, "r": 12.0, "h": 12.5, "n": -3, "t": true, "f": false, "z": null, "x": 0.1,
+            "a": [1, [2]], "o": {"k": "v"}})");
     const struct {
         const char* member;
         const char* text;
     } cases[] = {{"s", "9000"}, {"i", "12"},    {"r", "12.0"},  {"h", "12.5"}, {"n", "-3"},
-                 {"t", "true"}, {"f", "false"}, {"z", "null"}, {"x", "0.1"}, {"missing", "null"}};
+                 {"t", "true"}, {"f", "false"}, {"z", "null"}, {"x", "0.1"}, {"missing", "null"}, {"a", "[...]"}, {"o", "{...}"}};
     for (const auto& c : cases)
         EXPECT_EQ(memberText(answer, c.member), QString::fromLatin1(c.text)) << c.member;
     for (const auto& notAnObject : {nlohmann::json::array(), nlohmann::json(), nlohmann::json(0), nlohmann::json("x")})

@@ -124,6 +124,50 @@ TEST(ServiceClient, AStalledOrOversizedAnswerFailsInsteadOfHanging)
     EXPECT_THROW(post(nowhere, "/api/signin"), ServiceError);
 }
 
+TEST(ServiceClient, DeepNestingIsRefusedAndShallowNestingRead)
+{
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+    ServiceClient client(service.url());
+    const auto nested = [](int depth) {
+        return QString(R"({"serverIP": )") + QString(depth, u'[') + R"("a]\"[")" + QString(depth, u']') + u'}';
+    };
+    // Some tens of thousands of levels, a few tens of kilobytes: refused without a crash.
+    service.setScenario(withResponse("/api/update", {{"body", nested(40000)}}));
+    EXPECT_THROW(post(client, "/api/update"), ServiceError);
+    service.setScenario(withResponse("/api/update", {{"body", nested(40)}}));
+    EXPECT_THROW(post(client, "/api/update"), ServiceError);
+    // Brackets inside strings do not count.
+    service.setScenario(withResponse("/api/update", {{"body", nested(3)}}));
+    EXPECT_TRUE(post(client, "/api/update").at("serverIP").is_array());
+    EXPECT_EQ(ServiceClient::nestingDepth(R"({"a": "[[[{{{", "b": [{"c": "\"]]]"}]})"), 3);
+}
+
+TEST(ServiceClient, RedirectsStayWithinTheServiceOrigin)
+{
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+    ServiceClient client(service.url());
+    const RequestMembers members = {{"username", DevService::demoName()}, {"apikey", DevService::demoKey()}};
+    const auto redirectTo = [](const QString& location) {
+        return QJsonObject{{"status", 307}, {"headers", QJsonArray{QJsonArray{"Location", location}}}, {"body", ""}};
+    };
+    // Another host (the same server under another name): not followed, so the key never goes there.
+    QUrl elsewhere = service.url();
+    elsewhere.setHost("localhost");
+    elsewhere.setPath("/api/elsewhere");
+    service.setScenario(withResponse("/api/signin", redirectTo(elsewhere.toString())));
+    EXPECT_THROW(runTask(client.postJson("/api/signin", members)), ServiceError);
+    for (const QJsonValue& request : service.requests())
+        EXPECT_NE(request.toObject().value("path").toString(), "/api/elsewhere");
+
+    // The same origin: followed, with the body.
+    QUrl same = service.url();
+    same.setPath("/api/signin");
+    service.setScenario(withResponse("/api/signin", redirectTo(same.toString())));
+    EXPECT_TRUE(isAccepted(runTask(client.postJson("/api/signin", members))));
+}
+
 TEST(ServiceClient, HttpsVerifiesTheCertificate)
 {
     DevService service(DevService::basicScenario(), DevService::Scheme::Https);
