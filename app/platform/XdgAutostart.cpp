@@ -5,23 +5,37 @@
 #include "AtomicFile.h"
 #include <QStandardPaths>
 
-namespace {
-
 // Exec= quoting of the desktop entry format: the path in double quotes with ", `, $ and the
-// backslash escaped, then every backslash doubled once more for the string level.
-QString quotedExec(const QString& path)
+// backslash escaped, "%" doubled (it starts field codes), then the string level: every backslash
+// doubled once more, and a line break or tab written as \n, \t, \r. Other control characters
+// have no written form in the format: no entry can name such a path.
+std::optional<QString> XdgAutostart::execValue(const QString& path)
 {
     QString inner;
     for (QChar c : path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             inner += u'\\';
+        else if (c == u'%')
+            inner += u'%';
         inner += c;
     }
-    inner.replace(u'\\', QStringLiteral("\\\\"));
-    return u'"' + inner + u'"';
+    QString value;
+    for (QChar c : u'"' + inner + u'"') {
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        else
+            value += c;
+    }
+    return value;
 }
-
-} // namespace
 
 XdgAutostart::XdgAutostart(QString autostartFolder) : m_folder(std::move(autostartFolder))
 {
@@ -43,11 +57,12 @@ QString XdgAutostart::entryPath() const
 
 bool XdgAutostart::enable()
 {
-    if (m_appName.isEmpty() || !QDir().mkpath(m_folder))
+    const std::optional<QString> exec = execValue(m_programPath);
+    if (m_appName.isEmpty() || !exec || !QDir().mkpath(m_folder))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                          "Icon=orvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
-                              .arg(m_appName, quotedExec(m_programPath));
+                              .arg(m_appName, *exec);
     return writeFileAtomically(entryPath(), entry.toUtf8());
 }
 

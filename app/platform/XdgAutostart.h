@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "LaunchAtStartup.h"
 
 // Start at log-on through the desktop's autostart folder (~/.config/autostart/<name>.desktop).
@@ -12,6 +14,8 @@ public:
     bool isEnabled() const override;
 
     QString entryPath() const;
+    // The Exec= value that starts `path`, or none when the format cannot name it.
+    static std::optional<QString> execValue(const QString& path);
 
 private:
     QString m_folder;

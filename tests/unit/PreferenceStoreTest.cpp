@@ -1,5 +1,6 @@
 #include "explore/DirectoryConfig.h"
 #include "platform/AesGcmSealer.h"
+#include "platform/XdgAutostart.h"
 #include "shell/PreferenceStore.h"
 #include "support/TestHelpers.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -239,6 +241,42 @@ TEST_F(PreferenceStoreTest, AWriteThatDoesNotFitKeepsTheOldFile)
     EXPECT_EQ(readFile(prefFile()), oldPrefs);
     EXPECT_EQ(readFile(config), oldConfig);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("config.yaml").size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(XdgAutostartTest, TheExecLineQuotesEveryPathTheFormatCanName)
+{
+    const struct {
+        QString path;
+        std::optional<QString> exec;
+    } cases[] = {
+        {"/opt/orvane/orvane", R"("/opt/orvane/orvane")"},
+        {"/home/ann/My Apps/orvane", R"("/home/ann/My Apps/orvane")"},
+        {"/home/ann/100%/orvane", R"("/home/ann/100%%/orvane")"},
+        {"/home/ann/%u/orvane", R"("/home/ann/%%u/orvane")"},
+        {R"(/q"u`o$te\s/orvane)", R"("/q\\"u\\`o\\$te\\\\s/orvane")"},
+        {"/line\nbreak/orvane", R"("/line\nbreak/orvane")"},
+        {"/tab\there/orvane", R"("/tab\there/orvane")"},
+        {QStringLiteral("/bell\x07/orvane"), std::nullopt},
+        {QStringLiteral("/del\x7f/orvane"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XdgAutostart::execValue(c.path), c.exec) << c.path.toStdString();
+
+    // A path with a line break cannot add keys to the entry; one the format cannot name writes none.
+    QTemporaryDir dir;
+    XdgAutostart autostart(dir.path());
+    autostart.setup("Orvane", "/x\nTerminal=true/orvane");
+    ASSERT_TRUE(autostart.enable());
+    const QStringList lines = QString::fromUtf8(readFile(autostart.entryPath())).split(u'\n');
+    EXPECT_EQ(lines.filter(QRegularExpression("^Terminal=")), QStringList{"Terminal=false"});
+    autostart.setup("Orvane", QStringLiteral("/bell\x07/orvane"));
+    autostart.disable();
+    EXPECT_FALSE(autostart.enable());
+    EXPECT_FALSE(autostart.isEnabled());
 }
 
 } // namespace
