@@ -5,6 +5,7 @@
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
 #include "mining/DaemonProcess.h"
+#include "platform/AtomicFile.h"
 #include "platform/FolderPicker.h"
 #include "platform/UrlLauncher.h"
 #include "platform/VolumeSource.h"
@@ -95,7 +96,7 @@ bool ExploreState::saveDirectoryConfig()
     const QString path = configPath();
     if (path.isEmpty())
         return false;
-    QDir().mkpath(m_context.appSupportFolder);
+    makePrivateFolder(m_context.appSupportFolder);
     return DirectoryConfig::save(path, m_directories);
 }
 

@@ -15,6 +15,8 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +125,13 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
 {
     QFile file(m_keyFile);
     if (file.open(QIODevice::ReadOnly)) {
+        // The key must be this user's alone: another owner's file is refused; one restored
+        // readable by others is narrowed to the owner before it is used.
+        struct stat status {};
+        if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+            return std::nullopt;
+        if ((status.st_mode & 077) != 0 && ::fchmod(file.handle(), 0600) != 0)
+            return std::nullopt;
         const QByteArray key = file.readAll();
         if (key.size() == keyBytes)
             return key;

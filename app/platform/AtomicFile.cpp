@@ -1,5 +1,8 @@
 #include "AtomicFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
@@ -17,4 +20,15 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
         return false;
     }
     return file.commit();
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    // Created with the umask's modes (often rwxr-xr-x): this one holds the user's settings.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }

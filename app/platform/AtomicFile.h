@@ -10,3 +10,7 @@
 // old content. False when the new content could not be put in place.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// Makes `path` and any missing parents; a folder this call creates is for the user alone
+// (rwx------ where the system has such modes). False when the folder does not exist afterwards.
+bool makePrivateFolder(const QString& path);

@@ -108,7 +108,7 @@ void PreferenceStore::setFlag(const QString& key, bool value)
 void PreferenceStore::persist()
 {
     // Written beside the old file and renamed over it: a crash or a full disk keeps the old one.
-    if (!QDir().mkpath(m_folder)) {
+    if (!makePrivateFolder(m_folder)) {
         qWarning("preferences: the folder cannot be created");
         return;
     }

@@ -5,6 +5,7 @@
 #include "support/TestHelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +129,35 @@ TEST_F(PreferenceStoreTest, AKeySealedForSomeoneElseOrDamagedReadsAsNone)
     values.insert("apikey", blob);
     writeFile(prefFile(), QJsonDocument(values).toJson());
     EXPECT_FALSE(freshStore().getText(QStringLiteral("apikey")).has_value());
+}
+
+TEST_F(PreferenceStoreTest, TheDataFolderAndTheKeyFileAreTheUsersAlone)
+{
+    // A folder the store makes is the user's alone, whatever the umask allows.
+    const QString folder = dir.filePath(QStringLiteral("data/Orvane"));
+    PreferenceStore store(folder, sealer);
+    store.load();
+    store.setText(QStringLiteral("apikey"), QStringLiteral("k1"));
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+    // A key file restored readable by others is narrowed before use, and still opens the blob.
+    const QString keyFile = dir.filePath(QStringLiteral("keys/seal.key"));
+    ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    AesGcmSealer restored(keyFile, false);
+    PreferenceStore again(folder, restored);
+    again.load();
+    EXPECT_EQ(again.getText(QStringLiteral("apikey")), QStringLiteral("k1"));
+    EXPECT_EQ(QFileInfo(keyFile).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    // Another account's key file is not used.
+    if (::geteuid() != 0)
+        return; // only root can give a file away here
+    ASSERT_EQ(::chown(QFile::encodeName(keyFile).constData(), 65534, 65534), 0);
+    AesGcmSealer foreign(keyFile, false);
+    PreferenceStore third(folder, foreign);
+    third.load();
+    EXPECT_FALSE(third.getText(QStringLiteral("apikey")).has_value());
 }
 
 bool keyringLibraryLoaded()

@@ -372,6 +372,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             out = bytearray()
             while True:
                 size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size < 0:
+                    # read(-1) would read until the client closes: refuse it.
+                    raise ValueError("negative chunk size")
                 if size == 0:
                     while self.rfile.readline() not in (b"\r\n", b"\n", b""):
                         pass

@@ -250,6 +250,16 @@ class DevServiceTest(unittest.TestCase):
         self.assertEqual(cm.exception.partial, b"\x00\xfe")
         self.assertEqual(svc.api("/api/news", news)[1], {})
 
+    def test_a_negative_chunk_size_is_refused_at_once(self):
+        svc = self.start()
+        with socket.create_connection((svc.host, svc.port), timeout=3) as sock:
+            sock.sendall(b"POST /api/news HTTP/1.1\r\nHost: x\r\nContent-Type: " + JSON_CT.encode() +
+                         b"\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\n")
+            # The connection stays open: an unbounded read would answer only when it closes,
+            # and recv would time out.
+            status_line = sock.recv(64).split(b"\r\n")[0]
+            self.assertIn(b" 400 ", status_line + b" ")
+
     def test_scenario_reload_record_and_request_checks(self):
         record = os.path.join(self.tmp, "record.jsonl")
         sc = {"accounts": {"u": "k1"}, "news": None,
