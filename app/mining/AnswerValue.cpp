@@ -64,12 +64,12 @@ QString textForm(const nlohmann::json& value)
     }
 }
 
-QString memberText(const nlohmann::json& object, const char* member)
+QString memberText(const nlohmann::json& object, const char* member, int maxChars)
 {
     if (!object.is_object())
         throw std::invalid_argument(std::string("member of a non-object: ") + member);
     const auto it = object.find(member);
-    return it == object.end() ? QStringLiteral("null") : textForm(*it);
+    return it == object.end() ? QStringLiteral("null") : capText(textForm(*it), maxChars);
 }
 
 double memberDouble(const nlohmann::json& object, const char* member)

@@ -33,9 +33,9 @@ UpdateAnnouncement UpdateAnnouncement::fromAnswer(const nlohmann::json& answer)
     UpdateAnnouncement announcement;
     announcement.version = memberText(answer, "newversion");
     announcement.force = isTrue(answer, "force");
-    announcement.changelog = memberText(answer, "changelog");
+    announcement.changelog = memberText(answer, "changelog", longTextChars);
     announcement.hash = memberText(answer, "hash").toLower();
-    announcement.url = memberText(answer, "url");
+    announcement.url = memberText(answer, "url", 2048);
     return announcement;
 }
 

@@ -43,17 +43,17 @@ QCoro::Task<> NewsChecker::checkNews()
             co_return;
         const nlohmann::json& id = answer.at("id");
         // The id is compared as the service sent it; only a text can be stored.
-        if (id.is_string() && QString::fromStdString(id.get<std::string>()) == lastShown)
+        if (id.is_string() && capText(QString::fromStdString(id.get<std::string>())) == lastShown)
             co_return;
-        const QString newId = QString::fromStdString(id.get<std::string>()); // throws unless a text
+        const QString newId = capText(QString::fromStdString(id.get<std::string>())); // throws unless a text
         app.openPreferences().setText(QLatin1String(PrefKey::newsId), newId);
         if (!self || !app.isShown(&m_page))
             co_return;
-        const QString title = QString::fromStdString(answer.at("title").get<std::string>());
-        const QString action = QString::fromStdString(answer.at("action").get<std::string>());
+        const QString title = capText(QString::fromStdString(answer.at("title").get<std::string>()), 1024);
+        const QString action = capText(QString::fromStdString(answer.at("action").get<std::string>()));
         const auto url = answer.find("url"); // looked at in place, never copied
         const QString target = url != answer.end() && url->is_string()
-                                   ? QString::fromStdString(url->get<std::string>())
+                                   ? capText(QString::fromStdString(url->get<std::string>()), 2048)
                                    : QString();
         app.notices().showSuccess(title, action, [&app, target] {
             // Only web pages go to the browser: a file: or other scheme from the service is not opened.

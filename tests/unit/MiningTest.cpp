@@ -2,6 +2,7 @@
 #include "mining/DaemonSupervisor.h"
 #include "mining/FileDigest.h"
 #include "mining/StatusPoll.h"
+#include "mining/UpdateOffer.h"
 #include "support/TestHelpers.h"
 
 #include <QCryptographicHash>
@@ -60,6 +61,24 @@ TEST(AnswerValue, RealsArePlainDecimalsFromAMillionthToBelow1e21)
                  {"12.5", "12.5"}};
     for (const auto& c : cases)
         EXPECT_EQ(textForm(nlohmann::json::parse(c.json)), QString::fromLatin1(c.text)) << c.json;
+}
+
+TEST(AnswerValue, TextsFromTheServiceAreCutWhenRead)
+{
+    const std::string huge(3 << 20, 'x');
+    nlohmann::json answer = {{"count", huge}, {"changelog", huge}, {"url", huge}, {"newversion", huge},
+                             {"hash", huge}, {"update", true}};
+    EXPECT_EQ(memberText(answer, "count").size(), shortTextChars);
+    const UpdateAnnouncement offered = UpdateAnnouncement::fromAnswer(answer);
+    EXPECT_EQ(offered.version.size(), shortTextChars);
+    EXPECT_EQ(offered.hash.size(), shortTextChars);
+    EXPECT_EQ(offered.changelog.size(), longTextChars);
+    EXPECT_LE(offered.url.size(), 2048);
+    // A cut never splits a character outside the basic plane.
+    answer["count"] = std::string(shortTextChars - 1, 'a') + "\xF0\x9F\x98\x80";
+    const QString cut = memberText(answer, "count");
+    EXPECT_EQ(cut.size(), shortTextChars - 1);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
 }
 
 VolumeInfo freeGiB(double gib)

@@ -313,6 +313,19 @@ TEST_F(NewsTest, TheServiceTextsAreShownAsWrittenAndOnlyWebAddressesAreOpened)
     }
 }
 
+TEST_F(NewsTest, AHugeIdAndTitleAreCutAndTheCutIdStillMatchesNextTime)
+{
+    const QString id(100000, u'i'); // both within the cap on a whole answer
+    service.setScenario(scenarioWith("news", QJsonObject{{"id", id}, {"title", QString(100000, u't')},
+                                                         {"action", "Go"}, {"url", "https://example.org"}}));
+    client.start();
+    ASSERT_EQ(client.app().notices().notices().size(), 1);
+    EXPECT_LE(client.app().notices().notices().first()->findChild<QLabel*>("noticeTitle")->text().size(), 1024);
+    EXPECT_LT(readFile(client.appSupportFolder() + "/preferences.json").size(), 4096);
+    client.start(); // the same news: not shown again
+    EXPECT_TRUE(client.app().notices().notices().isEmpty());
+}
+
 TEST_F(NewsTest, AnswersWithoutATextIdShowNothingAndStoreNothing)
 {
     const QJsonValue answers[] = {
