@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -52,12 +53,21 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     QPointer<QNetworkReply> reply = manager->get(request);
     bool writeFailed = false;
     QTemporaryFile* sink = partial.get();
-    // Streamed to disk as it arrives: an installer of any size costs no memory.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, &writeFailed] {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(m_settings.totalMs);
+    const qint64 maxBytes = m_settings.maxBytes;
+    // Streamed to disk as it arrives: an installer of any size costs no memory, and one larger
+    // than the bound is given up (announced or as it comes).
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, maxBytes, &writeFailed] {
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
         const QByteArray chunk = reply->readAll();
-        if (!writeFailed && sink->write(chunk) != chunk.size()) {
+        if (writeFailed)
+            return;
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes ||
+            sink->size() + chunk.size() > maxBytes || sink->write(chunk) != chunk.size()) {
             writeFailed = true;
             reply->abort();
         }
@@ -69,7 +79,7 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed)
         co_return false;
     const QByteArray rest = owned->readAll();
-    if (partial->write(rest) != rest.size() || !partial->flush())
+    if (partial->size() + rest.size() > maxBytes || partial->write(rest) != rest.size() || !partial->flush())
         co_return false;
     partial->close();
 

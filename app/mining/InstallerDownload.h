@@ -14,6 +14,9 @@ public:
     struct Settings {
         std::optional<QSslConfiguration> tls;
         int stallMs = 30'000; // no byte for this long: the download is given up
+        // A trickling or endless download is given up as a whole, before it fills the volume.
+        int totalMs = 30 * 60'000;
+        qint64 maxBytes = qint64(1) << 30;
     };
 
     explicit InstallerDownload(Settings settings) : m_settings(std::move(settings)) {}

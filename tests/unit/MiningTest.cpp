@@ -1,12 +1,15 @@
 #include "mining/AnswerValue.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/FileDigest.h"
+#include "mining/InstallerDownload.h"
 #include "mining/StatusPoll.h"
 #include "mining/UpdateOffer.h"
+#include "support/DevService.h"
 #include "support/TestHelpers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -183,6 +186,44 @@ TEST(SupervisorStart, ADaemonThatCannotStartIsReportedAndLetGo)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(waitUntil([&] { return supervisor.findChildren<QProcess*>().isEmpty(); }));
     EXPECT_EQ(supervisor.miningState(), DaemonSupervisor::MiningState::Ended);
+}
+
+TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes(3 << 20, 'b');
+    writeFile(dir.filePath("served"), bytes);
+    const QString sha1 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("update", QJsonObject{{"file", dir.filePath("served")}});
+    DevService service(scenario);
+    ASSERT_TRUE(service.isRunning());
+    const QUrl url = service.url().resolved(QUrl("/download/Orvane_Setup.exe"));
+    const QString target = dir.filePath("Downloads/Orvane_Setup.exe");
+    QDir().mkpath(dir.filePath("Downloads"));
+    const auto leftovers = [&] { return QDir(dir.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden); };
+
+    InstallerDownload::Settings settings;
+    settings.maxBytes = 1 << 20;
+    EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // A download that stalls less than the stall limit but outlasts the whole limit.
+    QJsonObject hanging = scenario;
+    hanging.insert("responses", QJsonObject{{"/download/Orvane_Setup.exe", QJsonArray{QJsonObject{{"hang", true}}}}});
+    service.setScenario(hanging);
+    settings = {};
+    settings.totalMs = 800;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
+    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // Within both limits the installer arrives.
+    service.setScenario(scenario);
+    EXPECT_TRUE(runTask(InstallerDownload(InstallerDownload::Settings{}).fetch(url, target, sha1)));
+    EXPECT_EQ(leftovers(), QStringList{"Orvane_Setup.exe"});
 }
 
 TEST(FileDigestTest, Sha1OfAFileReadInChunks)
