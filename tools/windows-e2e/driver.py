@@ -130,7 +130,8 @@ class Run:
                 continue
             if ') Z ' in stat or f'WINEPREFIX={self.prefix}'.encode() not in environ:
                 continue
-            if command and command[0].decode(errors='replace').lower().endswith('\\' + image.lower()):
+            program = command[0].decode(errors='replace').replace('\\', '/').lower() if command else ''
+            if program.rsplit('/', 1)[-1] == image.lower():
                 found.append(int(entry.name))
         return found
 
@@ -371,6 +372,8 @@ def main():
     parser.add_argument('--screens', default='screens-windows')
     parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
     args = parser.parse_args()
+    # The steps import this file as the module "driver": use its classes, not __main__'s.
+    from driver import Failed, Run  # noqa: F811
     run = Run(args)
     try:
         import steps

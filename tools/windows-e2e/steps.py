@@ -15,8 +15,8 @@ def all_steps(run):
     run.start_display()
     run.start_tray()
     run.start_service()
-    run.make_prefix()
     volume = make_volume(run)
+    run.make_prefix()
     run.install()
     client, window = first_start(run)
     manual_sign_in(run, window)
@@ -43,8 +43,15 @@ def make_volume(run):
     run.require('a 600 GiB volume for planets (loop mount; needs root)', mounted.returncode == 0,
                 mounted.stderr.strip())
     run.cleanups.append(lambda: subprocess.run(['umount', '-l', str(mount)]))
-    os.symlink(mount, run.prefix / 'dosdevices/d:')
-    return mount
+    # Wine cannot ask its mount manager about a loop device it does not know, so the drive is a
+    # folder on the volume: the same free space, without volume queries that fail.
+    # The drive is in place before Wine starts: its mount manager lists only the drives it found
+    # at its start.
+    drive = mount / 'drive'
+    drive.mkdir()
+    (run.prefix / 'dosdevices').mkdir(parents=True)
+    os.symlink(drive, run.prefix / 'dosdevices/d:')
+    return drive
 
 
 def first_start(run):
@@ -57,8 +64,10 @@ def first_start(run):
     run.figures['start to window under Wine'] = f'{time.monotonic() - started:.1f} s'
     left, top, width, height = run.geometry(window)
     run.check('a 1024 x 720 window titled "Orvane"', (width, height) == (1024, 720), f'{width} x {height}')
+    # Qt centres the whole frame; with no window manager here, nothing draws the caption that
+    # Windows adds above the client area, which is what X shows.
     run.check('the window is centred on the screen',
-              (left, top) == ((1600 - 1024) // 2, (1000 - 720) // 2), f'at {left}, {top}')
+              left == (1600 - 1024) // 2 and 0 <= top - (1000 - 720) // 2 <= 40, f'at {left}, {top}')
     icon = run.x('xprop', '-id', str(window), '_NET_WM_ICON')
     run.check('the window carries an icon', '_NET_WM_ICON(CARDINAL)' in icon, icon[:80])
     run.find_word(window, 'Sign', 20)
@@ -69,14 +78,12 @@ def first_start(run):
 def manual_sign_in(run, window):
     text = run.text(window)
     run.check('the sign-in page reads back', 'Sign' in text and 'API' in text, text[:200])
-    # The name field has the focus first; Tab moves to the key field, Enter signs in.
-    run.click(window, 512, 360)  # the window takes the focus
-    fields = [w for w in run.words(window) if w[0] in ('Name', 'Username', 'Account')]
-    if fields:
-        run.click(window, int(fields[0][1]), int(fields[0][2]))
-    run.type_text(DEMO_NAME)
-    run.key('Tab')
-    run.type_text(DEMO_KEY)
+    # Each field lies just below its caption.
+    for caption, value in (('Name', DEMO_NAME), ('Key', DEMO_KEY)):
+        where = run.find_word(window, caption, 5)
+        run.require(f'the "{caption}" field is found', where is not None)
+        run.click(window, int(where[0]) + 150, int(where[1]) + 31)
+        run.type_text(value)
     run.key('Return')
     signed = run.wait_until(lambda: run.api_calls('/api/signin'), 30)
     run.require('a manual sign-in typed into the window reaches the service', bool(signed))
@@ -86,13 +93,6 @@ def manual_sign_in(run, window):
     polled = run.wait_until(lambda: run.api_calls('/api/update'), 60)
     run.require('the home screen polls the service', bool(polled))
     run.check('the poll is well formed', not polled[0]['problems'], str(polled[0]['problems']))
-
-    def powercfg_calls():
-        return [r['args'] for r in run.lines(run.program_runs)
-                if r['program'].lower().endswith('\\system32\\powercfg.exe')]
-    calls = run.wait_until(lambda: len(powercfg_calls()) >= 2, 20) and powercfg_calls()
-    run.check('powercfg.exe is run from System32 for mains then battery',
-              calls == [['-x', 'disk-timeout-ac', '0'], ['-x', 'disk-timeout-dc', '0']], str(calls))
 
     starts = run.wait_until(run.mining_starts, 30)
     run.require('the mining daemon starts', bool(starts))
@@ -277,6 +277,16 @@ def automatic_sign_in_and_exit(run):
         run.check('with the stored name and the unsealed key', body == {'username': DEMO_NAME, 'apikey': DEMO_KEY})
     mining = run.wait_until(lambda: len(run.mining_starts()) > starts, 60)
     run.check('and starts mining', bool(mining))
+
+    # An automatic sign-in relaxes the disk idle time-outs: powercfg.exe from System32 (a stand-in
+    # here, Wine has none), for mains and then battery power.
+    def powercfg_calls():
+        return [r['args'] for r in run.lines(run.program_runs)
+                if r['program'].lower().endswith('\\system32\\powercfg.exe')]
+    run.wait_until(lambda: len(powercfg_calls()) >= 2, 20)
+    calls = powercfg_calls()
+    run.check('powercfg.exe is run from System32 for mains then battery',
+              calls == [['-x', 'disk-timeout-ac', '0'], ['-x', 'disk-timeout-dc', '0']], str(calls))
     code, ended = run.end_client(client)
     run.check('orvane.exe --exit exits 0 and ends the client with 0', code == 0 and ended == 0,
               f'--exit {code}, client {ended}')
