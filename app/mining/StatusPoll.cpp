@@ -122,8 +122,10 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
             applyCounters(answer.at("data"), c.records);
         if (self && c.isShown()) {
             c.redraw();
+            // Started, not waited for: a download may take long, and the start sequence, the
+            // poll timer and the first-run question must not wait for it.
             if (!c.offer.updateInProgress())
-                co_await c.offer.offerUpdate(answer, skippedVersion, dismissLoading);
+                c.offer.offerUpdate(answer, skippedVersion, dismissLoading);
         }
     } catch (const std::exception&) {
         // Silent: the next tick tries again.

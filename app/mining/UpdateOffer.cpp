@@ -50,8 +50,7 @@ QString UpdateOffer::installerPath() const
     return QDir(m_context.downloadsFolder).absoluteFilePath(QString::fromLatin1(installerName));
 }
 
-QCoro::Task<> UpdateOffer::offerUpdate(const nlohmann::json& answer, const QString& skippedVersion,
-                                       bool dismissLoading)
+QCoro::Task<> UpdateOffer::offerUpdate(nlohmann::json answer, QString skippedVersion, bool dismissLoading)
 {
     if (!isTrue(answer, "update"))
         co_return;

@@ -49,7 +49,8 @@ public:
     QString installerPath() const;
 
     // Completes once the dialog is open or the attempt has ended, never waiting for the user.
-    QCoro::Task<> offerUpdate(const nlohmann::json& answer, const QString& skippedVersion, bool dismissLoading);
+    // Its arguments are copies: the poll that starts it does not wait for it.
+    QCoro::Task<> offerUpdate(nlohmann::json answer, QString skippedVersion, bool dismissLoading);
     void skip();
     void later();
     // Runs the verified installer with no arguments and waits for it; false when it could not

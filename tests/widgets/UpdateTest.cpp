@@ -10,10 +10,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QFileInfo>
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,7 +115,7 @@ TEST_F(UpdateTest, SkipIsRememberedUnlessForcedAndCheckUpdateForgetsIt)
     // ...unless the service makes it mandatory: then Update Now is the only way on.
     offer({{"newversion", "1.1.0"}, {"force", true}});
     runTask(home->statusPoll().runStatusPoll(false));
-    ASSERT_NE(home->updateDialog(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
     EXPECT_EQ(dialogButtons(home), QStringList{"Update Now"});
     home->updateDialog()->reject(); // Escape does not get past a mandatory update
     EXPECT_TRUE(home->updateDialog()->isVisible());
@@ -178,8 +180,9 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
         offer(update);
         HomeScreen* home = client.startSignedIn();
         ASSERT_NE(home, nullptr);
+        // The attempt runs on after the start sequence; it ends without a dialog.
+        EXPECT_TRUE(waitUntil([&] { return !home->updateOffer().updateInProgress(); }));
         EXPECT_EQ(home->updateDialog(), nullptr);
-        EXPECT_FALSE(home->updateOffer().updateInProgress());
         EXPECT_FALSE(client.app().overlay().isBusy());
         EXPECT_TRUE(client.notices().isEmpty());
         if (test.stale.isEmpty())
@@ -191,7 +194,8 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
             // The next poll tries again.
             const int before = downloads();
             runTask(home->statusPoll().runStatusPoll(false));
-            EXPECT_EQ(downloads(), before + 1);
+            EXPECT_TRUE(waitUntil([&] { return downloads() == before + 1; }));
+            EXPECT_TRUE(waitUntil([&] { return !home->updateOffer().updateInProgress(); }));
         }
         QFile::remove(installer);
     }
@@ -228,6 +232,26 @@ TEST_F(UpdateTest, PartialDownloadsOfAnEarlierRunAreRemovedAtStart)
         << left.join(", ").toStdString();
 }
 
+TEST_F(UpdateTest, AStalledDownloadHoldsUpNeitherTheStartNorThePollTimer)
+{
+    QTemporaryDir volumes;
+    client.log().volumes = VolumeList{roomyVolume(volumes.path())};
+    client.app().openPreferences().setFlag("isFirst", true);
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("update", QJsonObject{{"newversion", "1.1.0"}, {"file", served}});
+    scenario.insert("responses", QJsonObject{{"/download/Orvane_Setup.exe", QJsonArray{QJsonObject{{"hang", true}}}}});
+    service.setScenario(scenario);
+    client.start();
+    auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+    ASSERT_NE(home, nullptr);
+    // Well before the download's stall limit: the start has ended, the timer runs, the question is up.
+    EXPECT_TRUE(waitUntil([&] { return home->startFinished(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(home->statusPoll().timerActive());
+    EXPECT_NE(home->questionDialog(), nullptr);
+    EXPECT_FALSE(client.app().overlay().isBusy());
+    EXPECT_TRUE(home->updateOffer().updateInProgress()); // the download is still under way
+}
+
 TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
 {
     struct Case {
@@ -239,7 +263,7 @@ TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
         {{{"update", true}}, "New Version: null", "null"},
         {{{"update", true}, {"newversion", 2}, {"changelog", ""}}, "New Version: 2", std::nullopt},
         {{{"update", true}, {"newversion", "3.0"}, {"changelog", std::string(200'000, 'c')}},
-         "New Version: 3.0", QString(200'000, 'c')},
+         "New Version: 3.0", QString(longTextChars, 'c')}, // cut when the answer is read
     };
     QWidget parent;
     for (const Case& test : cases) {
