@@ -9,6 +9,7 @@
 //   ORVANE_SIM_EXIT_CODE   exit code of a plotting run (default 0; non-zero writes no planet)
 //   ORVANE_SIM_GARBAGE     "1": mix undecodable bytes and junk lines into the output
 //   ORVANE_SIM_ID_DELAY_MS how long a plotting run waits before it names its planet (default 0)
+//   ORVANE_SIM_ID          the 16-character name a plotting run gives its planet (default: random)
 //   ORVANE_SIM_SPAM_LINES  for load tests: a plotting run prints this many numbered progress lines
 //   ORVANE_SIM_SPAM_RATE   ... at this many lines per second (0: as fast as it can), then ends
 #include <chrono>
@@ -104,6 +105,8 @@ int plot(const std::string& destination)
     std::mt19937 random{unsigned(getpid())};
     char id[17];
     std::snprintf(id, sizeof id, "%08x%08x", unsigned(random()), unsigned(random()));
+    if (const std::string chosen = env("ORVANE_SIM_ID", ""); chosen.size() == 16)
+        std::snprintf(id, sizeof id, "%s", chosen.c_str());
 
     emit("Starting plotting run\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env("ORVANE_SIM_ID_DELAY_MS", "0").c_str())));

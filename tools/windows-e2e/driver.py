@@ -23,6 +23,8 @@ DEMO_KEY = 'orv-demo-4c1d9a2e'
 FIRST_ENDPOINT = ['127.0.0.1', 7451]
 SECOND_ENDPOINT = ['127.0.0.1', 7452]
 SCREEN = (1600, 1000)
+# The simulated run's planet: digits and letters OCR does not confuse with each other.
+PLANET_ID = '4a7e3c9d2e7f4a5c'
 
 
 class Failed(Exception):
@@ -68,7 +70,7 @@ class Run:
                    DISPLAY=self.display or '', WINEARCH='win64',
                    WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d',
                    ORVANE_SIM_RECORD=self.win_path(self.daemon_starts),
-                   ORVANE_SIM_PLOT_MS='6000',
+                   ORVANE_SIM_PLOT_MS='30000', ORVANE_SIM_ID=PLANET_ID,
                    ORVANE_E2E_RECORD=self.win_path(self.program_runs))
         env.pop('XDG_RUNTIME_DIR', None)
         env.update(extra)
@@ -141,7 +143,7 @@ class Run:
             if Path(f'/tmp/.X{number}-lock').exists():
                 continue
             xvfb = subprocess.Popen(['Xvfb', f':{number}', '-screen', '0', f'{SCREEN[0]}x{SCREEN[1]}x24',
-                                     '-nolisten', 'tcp'], stdout=subprocess.DEVNULL,
+                                     '-nolisten', 'tcp', '-noreset'], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             self.display = f':{number}'
             if self.wait_until(lambda: subprocess.run(['xdpyinfo'], env=self.env(), capture_output=True)
@@ -189,13 +191,14 @@ class Run:
             best = max(best, count)
         return best
 
-    def words(self, window, box=None):
+    def words(self, window, box=None, invert=True):
         """The words OCR reads in the window (or the box inside it, in window coordinates), each
-        with the centre of its box in window coordinates."""
+        with the centre of its box in window coordinates. Inverted, the dark theme's light text
+        reads best; white text on coloured buttons may need the plain image."""
         width, height, rows = self.grab(window)
         box = box or (0, 0, width, height)
         scale = 2
-        part = xwdpng.crop_scaled(width, height, rows, box, scale, invert=True)
+        part = xwdpng.crop_scaled(width, height, rows, box, scale, invert=invert)
         png = self.root / 'ocr.png'
         xwdpng.write_png(png, *part)
         result = subprocess.run(['tesseract', str(png), '-', '--psm', '11', 'tsv'],
@@ -215,9 +218,10 @@ class Run:
     def find_word(self, window, wanted, seconds=10.0, box=None):
         """Where a word shows in the window, once it shows."""
         def look():
-            for word, x, y in self.words(window, box):
-                if word.strip('.:,') == wanted:
-                    return (x, y)
+            for invert in (True, False):
+                for word, x, y in self.words(window, box, invert):
+                    if word.strip('.:,') == wanted:
+                        return (x, y)
             return None
         return self.wait_until(look, seconds, 0.5)
 
@@ -380,6 +384,9 @@ def main():
         steps.all_steps(run)
     except Failed as failure:
         print(f'stopped: {failure}', flush=True)
+    except Exception as error:  # a broken step fails the run, and still cleans up
+        print(f'stopped: {type(error).__name__}: {error}', flush=True)
+        run.failures.append(str(error))
     finally:
         run.cleanup()
     for name, value in run.figures.items():

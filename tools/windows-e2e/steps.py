@@ -8,15 +8,15 @@ import subprocess
 import time
 from pathlib import Path
 
-from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, SECOND_ENDPOINT, Failed
+from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, Failed
 
 
 def all_steps(run):
     run.start_display()
     run.start_tray()
     run.start_service()
-    volume = make_volume(run)
     run.make_prefix()
+    volume = make_volume(run)
     run.install()
     client, window = first_start(run)
     manual_sign_in(run, window)
@@ -45,12 +45,12 @@ def make_volume(run):
     run.cleanups.append(lambda: subprocess.run(['umount', '-l', str(mount)]))
     # Wine cannot ask its mount manager about a loop device it does not know, so the drive is a
     # folder on the volume: the same free space, without volume queries that fail.
-    # The drive is in place before Wine starts: its mount manager lists only the drives it found
-    # at its start.
     drive = mount / 'drive'
     drive.mkdir()
-    (run.prefix / 'dosdevices').mkdir(parents=True)
     os.symlink(drive, run.prefix / 'dosdevices/d:')
+    # Wine's mount manager lists only the drives it found when it started.
+    subprocess.run(['wineserver', '-k'], env=run.env())
+    subprocess.run(['wineserver', '-w'], env=run.env())
     return drive
 
 
@@ -130,7 +130,7 @@ def explore_run(run, window, volume):
     run.screenshot('first-run-question')
     run.check('the first-run question comes up', question is not None)
     if question:
-        run.require('its OK is there', run.click_word(window, 'OK'))
+        run.key('Return')  # OK, the default button
     run.require('the side menu opens Explore', run.click_word(window, 'Explore'))
     run.find_word(window, 'Start', 10)
     run.screenshot('explore')
@@ -146,9 +146,10 @@ def explore_run(run, window, volume):
               str(plotted[0]['args']))
     # The run's "ID: " line names the task row; "Progress update: " lines fill its bar.
     def run_name():
+        # OCR may misread a character or two of a hexadecimal name.
         for word, x, y in run.words(window):
-            if len(word) == 16 and all(c in '0123456789abcdef' for c in word):
-                return word, y
+            if len(word) == 16 and sum(a == b for a, b in zip(word.lower(), PLANET_ID)) >= 13:
+                return PLANET_ID, y
         return None
     named = run.wait_until(run_name, 30, 0.5)
     run.screenshot('explore-running')
@@ -160,9 +161,14 @@ def explore_run(run, window, volume):
         run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.check('its progress bar fills as progress lines arrive', first > 0 and bool(later),
               f'{first} then {later} pixels')
-    planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 30)
+    planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 60)
     run.require('the run writes its planet', bool(planet))
     run.check('the planet is the one the row names', planet[0].stem == name, f'{planet[0].name} vs {name}')
+    # A run that ends ok offers the next one; Cancel (Escape) leaves the row in view.
+    again = run.find_word(window, 'Another', 20)
+    run.screenshot('explore-again-question')
+    run.check('a run that ends ok offers the next one', again is not None)
+    run.key('Escape')
     full = run.wait_until(lambda: (lambda v: v if v > 500 else None)(
         run.widest_run(window, green, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.screenshot('explore-ended')
@@ -172,10 +178,13 @@ def explore_run(run, window, volume):
 def endpoint_change_and_update(run, window):
     first_daemon = run.processes('orvane_daemon.exe')
     run.write_scenario(update=True)
-    # The next-run question may be up after a finished run: Escape dismisses it.
-    run.key('Escape')
     run.require('the side menu opens Settings', run.click_word(window, 'Settings'))
-    run.require('Check Update is there', run.click_word(window, 'Check'))
+    run.screenshot('settings')
+    if not run.click_word(window, 'Check', 5):
+        # OCR may miss white on blue: the button ends the row of the version line.
+        version = run.find_word(window, 'Version', 5)
+        run.require('Check Update is there', version is not None)
+        run.click(window, 924, int(version[1]))
     second = run.wait_until(lambda: [s for s in run.mining_starts() if s['args'][1] == str(SECOND_ENDPOINT[1])], 30)
     run.check('a new endpoint from the service restarts the daemon with it', bool(second))
     time.sleep(2)
@@ -267,6 +276,12 @@ def tray_exit(run, client):
 
 
 def automatic_sign_in_and_exit(run):
+    # The first home screen registered the client to start at log-on: the quoted program path.
+    registry = run.wait_until(lambda: 'CurrentVersion\\\\Run' in (run.prefix / 'user.reg').read_text(), 60)
+    user_reg = (run.prefix / 'user.reg').read_text()
+    run_key = user_reg[user_reg.find('CurrentVersion\\\\Run]'):][:600] if registry else ''
+    run.check('start at log-on is the quoted program in the Run key "Orvane"',
+              '"Orvane"="\\"C:\\\\users\\\\' in run_key and 'orvane.exe\\""' in run_key, run_key[:300])
     before = len(run.api_calls('/api/signin'))
     starts = len(run.mining_starts())
     client = run.start_client()
