@@ -87,10 +87,19 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     const std::optional<QString> digest = co_await sha1OfFileInBackground(partialPath);
     if (!digest || *digest != expected)
         co_return false;
+#ifdef Q_OS_WIN
+    // Qt keeps a temporary file open on Windows after close(): only a rename through it can
+    // move it, and that rename replaces nothing, so a stale installer goes first.
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        co_return false;
+    if (!partial->rename(target))
+        co_return false;
+#else
     std::error_code error;
     std::filesystem::rename(nativePath(partialPath), nativePath(target), error);
     if (error)
         co_return false;
+#endif
     partial->setAutoRemove(false); // it is the installer now
     co_return true;
 }

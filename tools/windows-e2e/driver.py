@@ -70,7 +70,7 @@ class Run:
                    DISPLAY=self.display or '', WINEARCH='win64',
                    WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d',
                    ORVANE_SIM_RECORD=self.win_path(self.daemon_starts),
-                   ORVANE_SIM_PLOT_MS='30000', ORVANE_SIM_ID=PLANET_ID,
+                   ORVANE_SIM_PLOT_MS='90000', ORVANE_SIM_ID=PLANET_ID,
                    ORVANE_E2E_RECORD=self.win_path(self.program_runs))
         env.pop('XDG_RUNTIME_DIR', None)
         env.update(extra)

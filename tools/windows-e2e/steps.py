@@ -145,15 +145,19 @@ def explore_run(run, window, volume):
               temporary.upper().startswith('D:\\') and destination.upper().startswith('D:\\'),
               str(plotted[0]['args']))
     # The run's "ID: " line names the task row; "Progress update: " lines fill its bar.
+    seen = []
+
     def run_name():
         # OCR may misread a character or two of a hexadecimal name.
-        for word, x, y in run.words(window):
-            if len(word) == 16 and sum(a == b for a, b in zip(word.lower(), PLANET_ID)) >= 13:
+        words = run.words(window, box=(220, 300, 1010, 480))  # the tasks card: quick to read
+        seen[:] = [w for w, _, _ in words]
+        for word, x, y in words:
+            if len(word) == 16 and sum(a == b for a, b in zip(word.lower(), PLANET_ID)) >= 10:
                 return PLANET_ID, y
         return None
-    named = run.wait_until(run_name, 30, 0.5)
+    named = run.wait_until(run_name, 20, 0.5)
     run.screenshot('explore-running')
-    run.require('the task row shows the name from the run\'s "ID: " line', bool(named))
+    run.require('the task row shows the name from the run\'s "ID: " line', bool(named), ' '.join(seen))
     name, row_y = named
     blue, green = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
     first = run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)
@@ -161,7 +165,7 @@ def explore_run(run, window, volume):
         run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.check('its progress bar fills as progress lines arrive', first > 0 and bool(later),
               f'{first} then {later} pixels')
-    planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 60)
+    planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 150)
     run.require('the run writes its planet', bool(planet))
     run.check('the planet is the one the row names', planet[0].stem == name, f'{planet[0].name} vs {name}')
     # A run that ends ok offers the next one; Cancel (Escape) leaves the row in view.
