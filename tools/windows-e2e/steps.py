@@ -201,14 +201,23 @@ def endpoint_change_and_update(run, window):
     run.check('the installer is downloaded into Downloads', bool(fetched))
     run.check('the downloaded installer is the one served',
               downloads.exists() and downloads.read_bytes() == Path(run.args.installer_standin).read_bytes())
-    offer = run.find_word(window, 'Update', 20)
+    # The offer is a dialog window of its own, over the client's.
+    dialogs = run.wait_until(lambda: run.visible_windows('^Update available$'), 30)
+    if not run.check('the update offer shows', bool(dialogs)):
+        return
+    dialog = dialogs[0]
+    run.find_word(dialog, 'Now', 10)
     run.screenshot('update-offer')
-    run.require('the update offer shows', offer is not None)
-    run.require('Update Now can be pressed', run.click_word(window, 'Now'))
+    text = run.text(dialog)
+    run.check('it names the version and the changelog', '1.0.6' in text and 'Faster' in text, text[:300])
+    if not run.click_word(dialog, 'Now', 5):
+        run.key('Return')  # Update Now is the default button
     ran = run.wait_until(lambda: [r for r in run.lines(run.program_runs)
                                   if r['program'].lower().endswith('\\downloads\\orvane_setup.exe')], 20)
     run.check('Update Now starts the verified installer', bool(ran))
-    run.key('Escape')
+    # The dialog stays open after the run; Later closes it.
+    if not run.click_word(dialog, 'Later', 5):
+        run.check('Later closes the offer', False)
 
 
 def stacking(run):
