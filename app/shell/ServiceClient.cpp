@@ -92,7 +92,9 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(m_limits.totalMs);
+    // Read before the wait: the client that owns this object may be gone when the answer comes.
     const qint64 maxBytes = m_limits.maxAnswerBytes;
+    const int maxNesting = m_limits.maxNesting;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received > maxBytes)
             reply->abort();
@@ -112,7 +114,7 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
         throw ServiceError("the answer is too large");
     const std::string text = decodeAnswer(body, owned->rawHeader("Content-Type")).toStdString();
     // Deep nesting is refused before parsing: copying and writing out such a value recurse.
-    if (nestingDepth(text) > m_limits.maxNesting)
+    if (nestingDepth(text) > maxNesting)
         throw ServiceError("the answer nests too deeply");
     nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
     if (answer.is_discarded())
