@@ -4,11 +4,9 @@ loopback, and checks what a Windows user would see and what the client leaves be
 Run by tools/run-windows-e2e.sh, which builds the installer and the stand-ins first. Every check
 prints one line; the run fails when any check fails. Screenshots go to --screens."""
 import argparse
-import base64
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile

@@ -220,6 +220,13 @@ def endpoint_change_and_update(run, window):
         run.check('Later closes the offer', False)
 
 
+def start_bare_window(run):
+    """A bare Qt window of the same SDK, run beside the installed Qt DLLs and plug-ins."""
+    program = run.install_folder() / 'bare_window.exe'
+    shutil.copy(run.args.bare_window, program)
+    return run.wine(str(program), wait=False), program
+
+
 def stacking(run):
     """Top-level windows from the bottom of the stack to its top."""
     out = run.x('xwininfo', '-root', '-children')
@@ -228,9 +235,7 @@ def stacking(run):
 
 def second_start(run, window):
     # Another program's window covers the client and takes the focus.
-    bare_program = run.install_folder() / 'bare_window.exe'
-    shutil.copy(run.args.bare_window, bare_program)
-    cover = run.wine(str(bare_program), wait=False)
+    cover, bare_program = start_bare_window(run)
     covering = run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
     run.require('another window covers the client', bool(covering))
     run.click(covering[0], 200, 200)
@@ -350,10 +355,7 @@ def working_set(run):
     programs = run.processes('orvane.exe')
     client_kib = rss_kib(programs[0]) if programs else 0
     run.end_client(client)
-    # Beside the installed Qt DLLs and plug-ins, as the client runs.
-    bare_program = run.install_folder() / 'bare_window.exe'
-    shutil.copy(run.args.bare_window, bare_program)
-    bare = run.wine(str(bare_program), wait=False)
+    bare, bare_program = start_bare_window(run)
     run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
     time.sleep(5)
     bares = run.processes('bare_window.exe')
