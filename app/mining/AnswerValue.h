@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ServiceClient.h"
+#include "shell/TextLimits.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>

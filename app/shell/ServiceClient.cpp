@@ -122,17 +122,6 @@ QCoro::Task<nlohmann::json> ServiceClient::postJson(const QString& path,
     co_return answer;
 }
 
-QString capText(QString text, int maxChars)
-{
-    if (text.size() <= maxChars)
-        return text;
-    qsizetype cut = maxChars;
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    text.truncate(cut);
-    return text;
-}
-
 bool isAccepted(const nlohmann::json& answer)
 {
     if (!answer.is_object())
