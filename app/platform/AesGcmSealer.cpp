@@ -6,6 +6,10 @@
 #include "AesGcmSealer.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -15,6 +19,7 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +28,11 @@ namespace {
 constexpr int keyBytes = 32;
 constexpr int nonceBytes = 12;
 constexpr int tagBytes = 16;
-constexpr char formatVersion = 1;
+// Version 1 does not say which key sealed it; version 2 names its key in the byte after.
+constexpr char legacyVersion = 1;
+constexpr char formatVersion = 2;
+constexpr char keyringSource = 'k';
+constexpr char fileSource = 'f';
 constexpr char additionalData[] = "orvane-apikey-v1";
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -62,7 +71,7 @@ struct SecretServiceCalls {
     Free free = nullptr;
 };
 
-const SecretServiceCalls* secretService()
+const SecretServiceCalls* secretServiceCalls()
 {
     static const SecretServiceCalls calls = [] {
         SecretServiceCalls found;
@@ -79,10 +88,10 @@ const SecretServiceCalls* secretService()
     return calls.lookup ? &calls : nullptr;
 }
 
-// nullopt: no Secret Service to ask; an empty array: it answered but holds no key yet.
+// nullopt: no Secret Service to ask, or it failed; an empty array: it holds no key yet.
 std::optional<QByteArray> lookupSecretServiceKey()
 {
-    const SecretServiceCalls* service = secretService();
+    const SecretServiceCalls* service = secretServiceCalls();
     if (!service)
         return std::nullopt;
     GError* error = nullptr;
@@ -101,7 +110,7 @@ std::optional<QByteArray> lookupSecretServiceKey()
 
 bool storeSecretServiceKey(const QByteArray& key)
 {
-    const SecretServiceCalls* service = secretService();
+    const SecretServiceCalls* service = secretServiceCalls();
     if (!service)
         return false;
     GError* error = nullptr;
@@ -114,15 +123,137 @@ bool storeSecretServiceKey(const QByteArray& key)
 }
 #endif
 
+// What precedes a value: the format version and the key that sealed it.
+QByteArray header(char source)
+{
+    QByteArray bytes(1, formatVersion);
+    bytes.append(source);
+    return bytes;
+}
+
+std::optional<QByteArray> encrypt(const QByteArray& key, const QByteArray& header, const QByteArray& plain)
+{
+    const auto nonce = randomBytes(nonceBytes);
+    if (!nonce)
+        return std::nullopt;
+    const QByteArray aad = QByteArray(additionalData) + header;
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray cipher(plain.size(), Qt::Uninitialized);
+    QByteArray tag(tagBytes, Qt::Uninitialized);
+    int length = 0;
+    int tail = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(key), u(*nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, u(aad), int(aad.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), u(cipher), &length, u(plain), int(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), u(cipher) + length, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, u(tag)) != 1)
+        return std::nullopt;
+    return header + *nonce + cipher + tag;
+}
+
+// `body` is nonce, cipher text and tag; `header` is what precedes it, bound in as well.
+std::optional<QByteArray> decrypt(const QByteArray& key, const QByteArray& header, const QByteArray& body)
+{
+    if (body.size() < nonceBytes + tagBytes)
+        return std::nullopt;
+    const QByteArray aad = QByteArray(additionalData) + header;
+    const QByteArray nonce = body.left(nonceBytes);
+    const QByteArray cipher = body.mid(nonceBytes, body.size() - nonceBytes - tagBytes);
+    QByteArray tag = body.right(tagBytes);
+    QByteArray plain(cipher.size(), Qt::Uninitialized);
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(key), u(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length, u(aad), int(aad.size())) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), u(plain), &length, u(cipher), int(cipher.size())) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, u(tag)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), u(plain) + length, &tail) != 1)
+        return std::nullopt;
+    return plain;
+}
+
 } // namespace
 
-AesGcmSealer::AesGcmSealer(QString keyFile, bool useSecretService)
-    : m_keyFile(std::move(keyFile)), m_useSecretService(useSecretService)
+AesGcmSealer::KeyringKeySource AesGcmSealer::secretService()
 {
+#ifdef ORVANE_HAVE_LIBSECRET
+    // The keyring library is loaded only when there is a session bus to reach a keyring through.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return {};
+    return []() -> std::optional<QByteArray> {
+        auto stored = lookupSecretServiceKey();
+        if (!stored)
+            return std::nullopt;
+        if (stored->size() == keyBytes)
+            return stored;
+        if (!stored->isEmpty())
+            return std::nullopt; // damaged: never replaced, values sealed with it depend on it
+        const auto fresh = randomBytes(keyBytes);
+        if (fresh && storeSecretServiceKey(*fresh))
+            return fresh;
+        return std::nullopt;
+    };
+#else
+    return {};
+#endif
+}
+
+AesGcmSealer::AesGcmSealer(QString keyFile, KeyringKeySource keyring, std::chrono::milliseconds keyringDeadline)
+    : m_keyFile(std::move(keyFile)), m_keyring(std::move(keyring)), m_keyringDeadline(keyringDeadline),
+      m_waiter(std::make_unique<QObject>())
+{
+}
+
+AesGcmSealer::~AesGcmSealer() = default;
+
+QFuture<void> AesGcmSealer::prepare()
+{
+    if (m_prepared)
+        return *m_prepared;
+    m_ready = std::make_shared<QPromise<void>>();
+    m_ready->start();
+    m_prepared = m_ready->future();
+    if (!m_keyring) {
+        settle(std::nullopt);
+        return *m_prepared;
+    }
+    // The keyring may be locked and ask the user for its password: asked on a thread of its
+    // own, never waited for past the deadline. A thread still waiting at exit ends with the process.
+    auto answer = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    answer->start();
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(m_waiter.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, m_waiter.get(), [this, watcher] {
+        settle(watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt);
+    });
+    watcher->setFuture(answer->future());
+    QTimer::singleShot(m_keyringDeadline, m_waiter.get(), [this] { settle(std::nullopt); });
+    std::thread([source = m_keyring, answer] {
+        std::optional<QByteArray> key;
+        try {
+            key = source();
+        } catch (const std::exception&) {
+        }
+        answer->addResult(key);
+        answer->finish();
+    }).detach();
+    return *m_prepared;
+}
+
+void AesGcmSealer::settle(std::optional<QByteArray> keyringKey)
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    if (keyringKey && keyringKey->size() == keyBytes)
+        m_keyringKey = std::move(keyringKey);
+    m_ready->finish();
 }
 
 std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
 {
+    if (m_fileKey)
+        return m_fileKey;
     QFile file(m_keyFile);
     if (file.open(QIODevice::ReadOnly)) {
         // The key must be this user's alone: another owner's file is refused; one restored
@@ -134,7 +265,7 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
             return std::nullopt;
         const QByteArray key = file.readAll();
         if (key.size() == keyBytes)
-            return key;
+            return m_fileKey = key;
         return std::nullopt; // damaged: never replace it silently, old blobs depend on it
     }
     if (!createIfMissing || file.exists())
@@ -149,76 +280,39 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!writeFileAtomically(m_keyFile, *key, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return std::nullopt;
-    return key;
-}
-
-std::optional<QByteArray> AesGcmSealer::userKey(bool createIfMissing)
-{
-    if (m_key)
-        return m_key;
-#ifdef ORVANE_HAVE_LIBSECRET
-    if (m_useSecretService && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        if (auto stored = lookupSecretServiceKey()) {
-            if (stored->size() == keyBytes)
-                return m_key = *stored;
-            if (stored->isEmpty() && createIfMissing) {
-                const auto fresh = randomBytes(keyBytes);
-                if (fresh && storeSecretServiceKey(*fresh))
-                    return m_key = *fresh;
-            }
-        }
-    }
-#else
-    Q_UNUSED(m_useSecretService);
-#endif
-    if (auto key = keyFromFile(createIfMissing))
-        return m_key = *key;
-    return std::nullopt;
+    return m_fileKey = key;
 }
 
 std::optional<QByteArray> AesGcmSealer::seal(const QByteArray& plain)
 {
-    const auto key = userKey(true);
-    const auto nonce = randomBytes(nonceBytes);
-    if (!key || !nonce)
+    // The keyring's key when it answered in time, otherwise the key file's; the value says which.
+    if (m_keyringKey)
+        return encrypt(*m_keyringKey, header(keyringSource), plain);
+    const auto key = keyFromFile(true);
+    if (!key)
         return std::nullopt;
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    QByteArray cipher(plain.size(), Qt::Uninitialized);
-    QByteArray tag(tagBytes, Qt::Uninitialized);
-    int length = 0;
-    int tail = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), u(*nonce)) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &length,
-                          reinterpret_cast<const unsigned char*>(additionalData),
-                          int(sizeof additionalData - 1)) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), u(cipher), &length, u(plain), int(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), u(cipher) + length, &tail) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, u(tag)) != 1)
-        return std::nullopt;
-    return QByteArray(1, formatVersion) + *nonce + cipher + tag;
+    return encrypt(*key, header(fileSource), plain);
 }
 
 std::optional<QByteArray> AesGcmSealer::unseal(const QByteArray& sealed)
 {
-    if (sealed.size() < 1 + nonceBytes + tagBytes || sealed[0] != formatVersion)
+    if (sealed.size() >= 2 && sealed[0] == formatVersion) {
+        const QByteArray head = sealed.left(2);
+        if (sealed[1] == keyringSource)
+            return m_keyringKey ? decrypt(*m_keyringKey, head, sealed.mid(2)) : std::nullopt;
+        if (sealed[1] == fileSource) {
+            const auto key = keyFromFile(false);
+            return key ? decrypt(*key, head, sealed.mid(2)) : std::nullopt;
+        }
         return std::nullopt;
-    const auto key = userKey(false);
-    if (!key)
-        return std::nullopt;
-    const QByteArray nonce = sealed.mid(1, nonceBytes);
-    const QByteArray cipher = sealed.mid(1 + nonceBytes, sealed.size() - 1 - nonceBytes - tagBytes);
-    QByteArray tag = sealed.right(tagBytes);
-    QByteArray plain(cipher.size(), Qt::Uninitialized);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    int length = 0;
-    int tail = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), u(nonce)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &length,
-                          reinterpret_cast<const unsigned char*>(additionalData),
-                          int(sizeof additionalData - 1)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), u(plain), &length, u(cipher), int(cipher.size())) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, u(tag)) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), u(plain) + length, &tail) != 1)
-        return std::nullopt;
-    return plain;
+    }
+    if (sealed.size() >= 1 && sealed[0] == legacyVersion) {
+        // Sealed before values named their key: whichever key opens it sealed it.
+        if (m_keyringKey)
+            if (auto plain = decrypt(*m_keyringKey, QByteArray(), sealed.mid(1)))
+                return plain;
+        if (const auto key = keyFromFile(false))
+            return decrypt(*key, QByteArray(), sealed.mid(1));
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <optional>
 
 // Seals a secret so that only this user on this machine can read it back.
@@ -13,4 +14,8 @@ public:
     virtual std::optional<QByteArray> unseal(const QByteArray& sealed) = 0;
     // Tag stored next to the blob so a store can tell which sealing it holds.
     virtual const char* scheme() const = 0;
+    // Finishes when the key is at hand without blocking the caller: a sealing whose key needs
+    // a slow source (a keyring that may be locked) fetches it in the background. Sealing before
+    // then still works, with the key that is at hand.
+    virtual QFuture<void> prepare() { return QtFuture::makeReadyFuture(); }
 };

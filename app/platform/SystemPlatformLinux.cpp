@@ -20,7 +20,7 @@ Platform makeSystemPlatform()
     const QString keyFile =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("Orvane/seal.key"));
-    platform.sealer = std::make_unique<AesGcmSealer>(keyFile, true);
+    platform.sealer = std::make_unique<AesGcmSealer>(keyFile, AesGcmSealer::secretService());
     platform.system = std::make_unique<SystemCommandsLinux>();
     platform.urlLauncher = std::make_unique<DesktopUrlLauncher>();
     platform.folderPicker = std::make_unique<DialogFolderPicker>();

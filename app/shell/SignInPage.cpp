@@ -6,10 +6,12 @@
 #include "NewsChecker.h"
 #include "PicturePanel.h"
 #include "SignInForm.h"
+#include "platform/KeySealer.h"
 #include "platform/SystemCommands.h"
 #include "ui/LoadingOverlay.h"
 
 #include <QBoxLayout>
+#include <QCoroFuture>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -114,6 +116,11 @@ QCoro::Task<> SignInPage::runStart()
 {
     QPointer<SignInPage> self(this);
     bool goOn = true;
+    // The stored API key opens only with its key, which may come from a keyring that is slow to
+    // answer: waited for here without blocking the window.
+    co_await m_app.platform().sealer->prepare();
+    if (!self)
+        co_return;
     try {
         m_app.openPreferences();
         goOn = co_await autoSignIn();
@@ -142,6 +149,7 @@ QCoro::Task<> SignInPage::signIn()
     if (!answer) {
         app.overlay().showErrorNotice(QString::fromUtf8(networkError));
     } else if (isAccepted(*answer)) {
+        co_await app.platform().sealer->prepare(); // the key that seals the API key
         if (self) {
             m_form->nameField()->clear();
             m_form->apiKeyField()->clear();

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (argc == 6 && mode == "--sign-in") {
-        AesGcmSealer sealer(QString::fromLocal8Bit(argv[3]), false);
+        AesGcmSealer sealer(QString::fromLocal8Bit(argv[3]));
         PreferenceStore store(QString::fromLocal8Bit(argv[2]), sealer);
         store.setText(QStringLiteral("username"), QString::fromLocal8Bit(argv[4]));
         store.setText(QStringLiteral("apikey"), QString::fromLocal8Bit(argv[5]));
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         // A file size limit stands in for a full disk: a write past it fails instead of killing us.
         std::signal(SIGXFSZ, SIG_IGN);
         const QString dir = QString::fromLocal8Bit(argv[2]);
-        AesGcmSealer sealer(dir + QStringLiteral("/seal.key"), false);
+        AesGcmSealer sealer(dir + QStringLiteral("/seal.key"));
         PreferenceStore store(dir, sealer);
         const QString big(1 << 20, u'z');
         store.setText(QStringLiteral("lastTempPath"), big);
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     }
     if (argc != 2)
         return 2;
-    AesGcmSealer sealer(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/seal.key"), false);
+    AesGcmSealer sealer(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/seal.key"));
     PreferenceStore store(QString::fromLocal8Bit(argv[1]), sealer);
     const QString padding(4000, u'x'); // a file large enough to be caught half-written
     announceReady();

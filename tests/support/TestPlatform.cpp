@@ -107,7 +107,7 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.paths.downloadsFolder = QDir(appSupportFolder).filePath(QStringLiteral("../Downloads"));
     platform.package = PackageInfo::ofRunningProgram();
     platform.volumes = std::make_unique<ScriptedVolumes>(log);
-    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"), false);
+    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"));
     platform.system = std::make_unique<RecordingSystemCommands>(log);
     platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
     platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);

@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@ namespace {
 
 struct PreferenceStoreTest : ::testing::Test {
     QTemporaryDir dir;
-    AesGcmSealer sealer{dir.filePath(QStringLiteral("keys/seal.key")), false};
+    AesGcmSealer sealer{dir.filePath(QStringLiteral("keys/seal.key"))};
 
     PreferenceStore freshStore()
     {
@@ -114,7 +116,7 @@ TEST_F(PreferenceStoreTest, AKeySealedForSomeoneElseOrDamagedReadsAsNone)
 
     // Another user's key: the blob does not open.
     QTemporaryDir other;
-    AesGcmSealer otherSealer(other.filePath(QStringLiteral("seal.key")), false);
+    AesGcmSealer otherSealer(other.filePath(QStringLiteral("seal.key")));
     otherSealer.seal("prime the other key");
     PreferenceStore foreign(dir.path(), otherSealer);
     foreign.load();
@@ -144,7 +146,7 @@ TEST_F(PreferenceStoreTest, TheDataFolderAndTheKeyFileAreTheUsersAlone)
     const QString keyFile = dir.filePath(QStringLiteral("keys/seal.key"));
     ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                                    QFileDevice::ReadOther));
-    AesGcmSealer restored(keyFile, false);
+    AesGcmSealer restored(keyFile);
     PreferenceStore again(folder, restored);
     again.load();
     EXPECT_EQ(again.getText(QStringLiteral("apikey")), QStringLiteral("k1"));
@@ -154,7 +156,7 @@ TEST_F(PreferenceStoreTest, TheDataFolderAndTheKeyFileAreTheUsersAlone)
     if (::geteuid() != 0)
         return; // only root can give a file away here
     ASSERT_EQ(::chown(QFile::encodeName(keyFile).constData(), 65534, 65534), 0);
-    AesGcmSealer foreign(keyFile, false);
+    AesGcmSealer foreign(keyFile);
     PreferenceStore third(folder, foreign);
     third.load();
     EXPECT_FALSE(third.getText(QStringLiteral("apikey")).has_value());
@@ -173,7 +175,9 @@ TEST(SecretServiceTest, WithoutASessionBusTheKeyringLibraryIsNeverLoaded)
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QTemporaryDir dir;
-    AesGcmSealer sealer(dir.filePath(QStringLiteral("seal.key")), true);
+    AesGcmSealer sealer(dir.filePath(QStringLiteral("seal.key")), AesGcmSealer::secretService());
+    const QFuture<void> prepared = sealer.prepare();
+    EXPECT_TRUE(waitUntil([&] { return prepared.isFinished(); }));
     const auto blob = sealer.seal("orv-key");
     if (!bus.isEmpty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
@@ -189,16 +193,23 @@ TEST(SecretServiceTest, TheKeyLivesInTheKeyringWhenThereIsOne)
     QTemporaryDir dir;
     const QString keyFile = dir.filePath(QStringLiteral("seal.key"));
     std::optional<QByteArray> blob;
+    const auto prepared = [](AesGcmSealer& sealer) {
+        const QFuture<void> ready = sealer.prepare();
+        return waitUntil([&] { return ready.isFinished(); }, std::chrono::seconds(30));
+    };
     {
-        AesGcmSealer sealer(keyFile, true);
+        AesGcmSealer sealer(keyFile, AesGcmSealer::secretService());
+        ASSERT_TRUE(prepared(sealer));
         blob = sealer.seal("orv-key-in-keyring");
     }
     ASSERT_TRUE(blob);
     EXPECT_TRUE(keyringLibraryLoaded());
     EXPECT_FALSE(QFile::exists(keyFile)); // the keyring holds the key, no file does
-    AesGcmSealer later(keyFile, true);
+    AesGcmSealer later(keyFile, AesGcmSealer::secretService());
+    ASSERT_TRUE(prepared(later));
     EXPECT_EQ(later.unseal(*blob), QByteArray("orv-key-in-keyring"));
-    AesGcmSealer withoutKeyring(keyFile, false);
+    AesGcmSealer withoutKeyring(keyFile);
+    ASSERT_TRUE(prepared(withoutKeyring));
     EXPECT_FALSE(withoutKeyring.unseal(*blob));
 }
 
@@ -277,6 +288,89 @@ TEST_F(PreferenceStoreTest, AWriteThatDoesNotFitKeepsTheOldFile)
 } // namespace
 
 namespace {
+
+// A keyring stand-in: answers with `key` once released, or with nothing when `key` is empty.
+struct ScriptedKeyring {
+    std::shared_ptr<std::promise<std::optional<QByteArray>>> answer =
+        std::make_shared<std::promise<std::optional<QByteArray>>>();
+    AesGcmSealer::KeyringKeySource source()
+    {
+        return [future = answer->get_future().share()] { return future.get(); };
+    }
+};
+
+TEST(KeyringSealTest, TheKeyringIsAskedInTheBackgroundAndNeverWaitedForPastTheDeadline)
+{
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("seal.key"));
+    const QByteArray keyringKey(32, 'K');
+
+    // While the keyring has not answered, the event loop keeps running.
+    ScriptedKeyring slow;
+    AesGcmSealer sealer(keyFile, slow.source(), std::chrono::seconds(30));
+    const QFuture<void> ready = sealer.prepare();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_FALSE(ready.isFinished());
+    slow.answer->set_value(keyringKey);
+    ASSERT_TRUE(waitUntil([&] { return ready.isFinished(); }));
+    const auto inKeyring = sealer.seal("sealed-by-keyring");
+    ASSERT_TRUE(inKeyring);
+    EXPECT_FALSE(QFile::exists(keyFile));
+
+    // A keyring that does not answer in time: the deadline ends the wait, the key file seals.
+    ScriptedKeyring stuck;
+    AesGcmSealer late(keyFile, stuck.source(), std::chrono::milliseconds(200));
+    const QFuture<void> lateReady = late.prepare();
+    ASSERT_TRUE(waitUntil([&] { return lateReady.isFinished(); }, std::chrono::seconds(5)));
+    const auto inFile = late.seal("sealed-by-file");
+    ASSERT_TRUE(inFile);
+    EXPECT_TRUE(QFile::exists(keyFile));
+    EXPECT_FALSE(late.unseal(*inKeyring)); // its key never came
+    stuck.answer->set_value(keyringKey); // lets the worker end
+}
+
+TEST(KeyringSealTest, EachValueOpensWithTheKeyThatSealedItWhicheverKeyringAnswersLater)
+{
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("seal.key"));
+    const QByteArray keyringKey(32, 'K');
+    const auto ready = [](AesGcmSealer& sealer) {
+        const QFuture<void> prepared = sealer.prepare();
+        return waitUntil([&] { return prepared.isFinished(); });
+    };
+    const auto answering = [&] { return [keyringKey] { return std::optional<QByteArray>(keyringKey); }; };
+    const auto failing = [] { return [] { return std::optional<QByteArray>(); }; };
+
+    // Sealed on a start whose keyring lookup failed: the key file sealed it.
+    AesGcmSealer failed(keyFile, failing());
+    ASSERT_TRUE(ready(failed));
+    const auto byFile = failed.seal("by-file");
+    ASSERT_TRUE(byFile);
+    // Sealed on a start whose keyring answered.
+    AesGcmSealer answered(keyFile, answering());
+    ASSERT_TRUE(ready(answered));
+    const auto byKeyring = answered.seal("by-keyring");
+    ASSERT_TRUE(byKeyring);
+
+    // The next start's keyring answers: both still open.
+    AesGcmSealer next(keyFile, answering());
+    ASSERT_TRUE(ready(next));
+    EXPECT_EQ(next.unseal(*byFile), QByteArray("by-file"));
+    EXPECT_EQ(next.unseal(*byKeyring), QByteArray("by-keyring"));
+    // A start without the keyring opens what the file sealed, and nothing else.
+    AesGcmSealer without(keyFile, failing());
+    ASSERT_TRUE(ready(without));
+    EXPECT_EQ(without.unseal(*byFile), QByteArray("by-file"));
+    EXPECT_FALSE(without.unseal(*byKeyring));
+    // A value that claims the other key does not open.
+    QByteArray swapped = *byFile;
+    swapped[1] = 'k';
+    EXPECT_FALSE(next.unseal(swapped));
+}
 
 TEST(XdgAutostartTest, TheExecLineQuotesEveryPathTheFormatCanName)
 {
