@@ -1,6 +1,6 @@
 // The host program: the application object, the hidden main window, the app library loaded
 // from data/ beside the program, and the event loop. It holds no client logic.
-#include "shell/AppEntry.h"
+#include "home/AppEntry.h"
 
 #include <QApplication>
 #include <QDir>

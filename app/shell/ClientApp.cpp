@@ -1,8 +1,6 @@
 #include "ClientApp.h"
 
 #include "SignInPage.h"
-#include "explore/HomeScreen.h"
-#include "mining/InstallerDownload.h"
 #include "platform/SystemCommands.h"
 #include "platform/WindowManager.h"
 #include "platform/UrlLauncher.h"
@@ -13,10 +11,10 @@
 #include <QStackedLayout>
 
 ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& windowManager,
-                     QWidget* parent)
+                     PageTable pages, QWidget* parent)
     : QWidget(parent), m_platform(std::move(platform)), m_config(std::move(config)),
       m_service(m_config.serviceBaseUrl, m_config.serviceLimits, m_config.tls),
-      m_windowManager(windowManager),
+      m_windowManager(windowManager), m_pageTable(std::move(pages)),
       m_preferences(m_platform.paths.appSupportFolder, *m_platform.sealer)
 {
     setObjectName(QStringLiteral("clientApp"));
@@ -26,9 +24,6 @@ ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& wind
     m_notices = new NoticeLayer(this);
     m_signIn = new SignInPage(*this);
     m_pages->addWidget(m_signIn);
-    // Downloads cut off when the client last ended leave their partial files in the user's
-    // Downloads; only one client per user runs, so none of them is still being written.
-    InstallerDownload::removePartialFiles(m_platform.paths.downloadsFolder);
 }
 
 ClientApp::~ClientApp() = default;
@@ -40,14 +35,15 @@ constexpr char pageNameProperty[] = "pageName";
 
 QWidget* ClientApp::pushNamed(const QString& name)
 {
-    // The page table: "login" is the sign-in page at the bottom; only "home" is ever pushed.
-    if (name != QLatin1String(homePageName))
+    const auto build = m_pageTable.find(name);
+    if (build == m_pageTable.end())
         return nullptr;
-    // One home screen at a time: a second would run a second mining daemon and poll timer.
+    // One page of a name at a time: a second home screen would run a second mining daemon and
+    // poll timer.
     for (int i = 0; i < m_pages->count(); ++i)
         if (m_pages->widget(i)->property(pageNameProperty).toString() == name)
             return nullptr;
-    auto* page = new HomeScreen(*this);
+    QWidget* page = build->second(*this);
     page->setProperty(pageNameProperty, name);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
@@ -92,9 +88,7 @@ QCoro::Task<> ClientApp::exitClient()
     m_exiting = true;
     if (beforeExit)
         beforeExit();
-    // A download under way ends with the process: its partial file goes now where the system
-    // lets it (an open file on Windows stays until the next start).
-    InstallerDownload::removePartialFiles(m_platform.paths.downloadsFolder);
+    emit exiting();
     QPointer<ClientApp> self(this);
     const bool ended = co_await m_platform.system->endAllDaemons();
     if (!self)

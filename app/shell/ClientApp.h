@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 class LoadingOverlay;
 class NoticeLayer;
@@ -24,8 +25,11 @@ class ClientApp : public QWidget {
     Q_OBJECT
 public:
     static constexpr char homePageName[] = "home";
+    // What builds each page that can be pushed, by name. The sign-in page ("login") is not in
+    // it: it is the bottom of the stack from the start.
+    using PageTable = std::map<QString, std::function<QWidget*(ClientApp&)>>;
 
-    ClientApp(Platform platform, ClientConfig config, WindowManager& windowManager,
+    ClientApp(Platform platform, ClientConfig config, WindowManager& windowManager, PageTable pages,
               QWidget* parent = nullptr);
     ~ClientApp() override;
 
@@ -44,7 +48,8 @@ public:
     WindowManager& windowManager() { return m_windowManager; }
     SignInPage& signInPage() { return *m_signIn; }
 
-    // Pushes a named page on top of the stack.
+    // Pushes a named page on top of the stack; a name the table lacks, or one already on the
+    // stack, pushes nothing.
     QWidget* pushNamed(const QString& name);
     // Pops `page` when it is the top-most page.
     void pop(QWidget* page);
@@ -65,6 +70,10 @@ public:
     // How exitClient ends the process; a test harness in the same process only records it.
     std::function<void()> endProcess = [] { QCoreApplication::exit(0); };
 
+signals:
+    // exitClient has begun, before the daemons are ended: what ends with the process tidies up.
+    void exiting();
+
 private:
     void keepLayersAbovePages();
 
@@ -72,6 +81,7 @@ private:
     ClientConfig m_config;
     ServiceClient m_service;
     WindowManager& m_windowManager;
+    PageTable m_pageTable;
     PreferenceLoader m_preferences;
     Credentials m_credentials;
     AccountRecords m_records;

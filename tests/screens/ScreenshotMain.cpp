@@ -2,7 +2,7 @@
 // that matter (a normal and a narrow window) to PNG files, so anyone can look at the screens.
 // Run it under an X server (tools/render-screens.sh starts Xvfb for it).
 #include "explore/ExploreState.h"
-#include "explore/HomeScreen.h"
+#include "home/HomeScreen.h"
 #include "support/ClientHarness.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"

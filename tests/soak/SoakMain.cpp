@@ -3,7 +3,7 @@
 // given number of minutes. Prints the resident set every 30 s and fails when it grew by more
 // than the allowed margin after the first minute.
 //   soak [MINUTES]     (tools: bench/run-soak.sh)
-#include "explore/HomeScreen.h"
+#include "home/HomeScreen.h"
 #include "mining/StatusPoll.h"
 #include "support/ClientHarness.h"
 #include "support/DevService.h"

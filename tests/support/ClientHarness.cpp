@@ -2,7 +2,8 @@
 
 #include "DevService.h"
 #include "TestHelpers.h"
-#include "explore/HomeScreen.h"
+#include "home/ClientAssembly.h"
+#include "home/HomeScreen.h"
 #include "platform/WindowManager.h"
 #include "shell/PreferenceStore.h"
 #include "shell/SignInPage.h"
@@ -49,8 +50,8 @@ ClientApp& ClientHarness::start(ClientConfig config)
     m_windowManager->interceptClose();
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_app = new ClientApp(makeTestPlatform(appSupportFolder(), m_log), std::move(config),
-                          *m_windowManager, m_window.get());
+    m_app = assembleClient(makeTestPlatform(appSupportFolder(), m_log), std::move(config), *m_windowManager,
+                           m_window.get());
     layout->addWidget(m_app);
     m_notices.clear();
     m_busyShows = 0;

@@ -1,4 +1,4 @@
-#include "explore/HomeScreen.h"
+#include "home/HomeScreen.h"
 #include "shell/NewsChecker.h"
 #include "shell/PreferenceStore.h"
 #include "shell/SignInForm.h"

@@ -1,5 +1,5 @@
-#include "explore/DashboardPage.h"
-#include "explore/HomeScreen.h"
+#include "home/DashboardPage.h"
+#include "home/HomeScreen.h"
 #include "mining/DashboardPanels.h"
 #include "mining/AccountRecords.h"
 #include "mining/DaemonSupervisor.h"

@@ -1,4 +1,4 @@
-#include "explore/HomeScreen.h"
+#include "home/HomeScreen.h"
 #include "shell/SignInPage.h"
 #include "shell/TrayDialogs.h"
 #include "shell/WindowBehaviour.h"

@@ -1,4 +1,4 @@
-#include "explore/HomeScreen.h"
+#include "home/HomeScreen.h"
 #include "mining/StatusPoll.h"
 #include "mining/UpdateDialog.h"
 #include "mining/UpdateOffer.h"

@@ -1,9 +1,9 @@
 #include "HomeScreen.h"
 
 #include "DashboardPage.h"
-#include "ExploreDialogs.h"
-#include "ExplorePage.h"
-#include "ExploreState.h"
+#include "explore/ExploreDialogs.h"
+#include "explore/ExplorePage.h"
+#include "explore/ExploreState.h"
 #include "SettingsPage.h"
 #include "SideMenu.h"
 #include "mining/DaemonSupervisor.h"

@@ -1,7 +1,8 @@
 // The app library's entry point: one client per user, the window prepared and shown, and the
 // page system started on the sign-in page.
 #include "AppEntry.h"
-#include "ClientApp.h"
+#include "ClientAssembly.h"
+#include "shell/ClientApp.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPlatform.h"
 #include "platform/WindowManager.h"
@@ -39,7 +40,7 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Theme::apply(*application);
-    auto* client = new ClientApp(makeSystemPlatform(), ClientConfig::builtIn(), *windowManager, window);
+    auto* client = assembleClient(makeSystemPlatform(), ClientConfig::builtIn(), *windowManager, window);
     if (!window->layout()) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExploreDialogs.h"
+#include "explore/ExploreDialogs.h"
 #include "mining/UpdateDialog.h"
 
 #include <QCoroTask>
