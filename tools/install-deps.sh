@@ -17,8 +17,8 @@ packages=(
 )
 if [ "${1:-}" = windows ]; then
   # Wine's Wintab headers for Qt's Windows plug-in, NSIS, and what drives and photographs the
-  # client under Wine, and reads its screens back (OCR).
-  packages+=(libwine-dev nsis xdotool x11-apps tesseract-ocr)
+  # client under Wine, and reads its screens back (OCR); a window manager, as Windows always has.
+  packages+=(libwine-dev nsis xdotool x11-apps tesseract-ocr openbox)
 fi
 
 need=()

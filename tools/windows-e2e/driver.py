@@ -151,6 +151,27 @@ class Run:
             xvfb.kill()
         raise Failed('Xvfb could not start')
 
+    def start_window_manager(self):
+        """Windows always has one: it stacks, focuses and frames the top-level windows."""
+        if not shutil.which('openbox'):
+            raise Failed('openbox is missing: run tools/install-deps.sh windows')
+        manager = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.cleanups.append(lambda: (manager.terminate(), manager.wait()))
+        if not self.wait_until(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in
+                               self.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK'), 10):
+            raise Failed('the window manager did not start')
+
+    def stacking(self):
+        """The managed windows from the bottom of the stack to its top."""
+        out = self.x('xprop', '-root', '_NET_CLIENT_LIST_STACKING')
+        return [int(v.strip().rstrip(','), 16) for v in out.split('#', 1)[-1].split(',') if v.strip().startswith('0x')]
+
+    def active_window(self):
+        out = self.x('xprop', '-root', '_NET_ACTIVE_WINDOW')
+        value = out.split('#', 1)[-1].strip().split(',')[0].strip()
+        return int(value, 16) if value.startswith('0x') else None
+
     def start_tray(self):
         if not shutil.which('trayer'):
             raise Failed('trayer is missing: run tools/install-deps.sh windows')

@@ -13,6 +13,7 @@ from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOI
 
 def all_steps(run):
     run.start_display()
+    run.start_window_manager()
     run.start_tray()
     run.start_service()
     run.make_prefix()
@@ -227,10 +228,9 @@ def start_bare_window(run):
     return run.wine(str(program), wait=False), program
 
 
-def stacking(run):
-    """Top-level windows from the bottom of the stack to its top."""
-    out = run.x('xwininfo', '-root', '-children')
-    return [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith('0x')]
+def above(run, upper, lower):
+    order = run.stacking()
+    return upper in order and lower in order and order.index(upper) > order.index(lower)
 
 
 def second_start(run, window):
@@ -239,14 +239,14 @@ def second_start(run, window):
     covering = run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
     run.require('another window covers the client', bool(covering))
     run.click(covering[0], 200, 200)
-    on_top = run.wait_until(lambda: stacking(run).index(covering[0]) > stacking(run).index(window), 5)
+    on_top = run.wait_until(lambda: above(run, covering[0], window), 5)
     run.check('the covering window is above the client', bool(on_top))
     code = run.run_client('--from-a-second-start')
     run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
-    raised = run.wait_until(lambda: stacking(run).index(window) > stacking(run).index(covering[0]), 10)
-    run.check('the first window comes to the front', bool(raised))
-    focused = run.wait_until(lambda: run.x('xdotool', 'getwindowfocus').strip() == str(window), 5)
-    run.check('and takes the keyboard focus', bool(focused), run.x('xdotool', 'getwindowfocus'))
+    raised = run.wait_until(lambda: above(run, window, covering[0]), 10)
+    run.check('the first window comes to the front', bool(raised), str(run.stacking()))
+    focused = run.wait_until(lambda: run.active_window() == window, 5)
+    run.check('and takes the keyboard focus', bool(focused), f'active {run.active_window()}, client {window}')
     cover.kill()
     cover.wait()
     run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
@@ -281,10 +281,17 @@ def tray_exit(run, client):
                 menu_exit = candidate
                 break
     run.check("the tray menu's Exit is there", menu_exit is not None)
-    # Exit asks first; its confirming button is the default one.
-    time.sleep(1)
-    run.screenshot('exit-question')
-    run.key('Return')
+    # Exit asks first, in a dialog window of its own over the client's.
+    dialogs = run.wait_until(lambda: run.visible_windows('^Exit Application\\?$'), 15)
+    run.check('Exit asks first', bool(dialogs))
+    if dialogs:
+        run.find_word(dialogs[0], 'OK', 10)
+        run.screenshot('exit-question')
+        text = run.text(dialogs[0])
+        run.check('the question reads back', 'Cancel' in text, text[:200])
+        if not run.click_word(dialogs[0], 'OK', 5):
+            run.x('xdotool', 'windowactivate', '--sync', str(dialogs[0]))
+            run.key('Return')  # OK is the default button
     try:
         code = client.wait(timeout=30)
     except subprocess.TimeoutExpired:
