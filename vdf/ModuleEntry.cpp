@@ -5,7 +5,7 @@
 
 extern "C" PyObject* PyInit_chiavdf();
 
-extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orvavdf()
+PyMODINIT_FUNC PyInit_orvavdf()
 {
     return PyInit_chiavdf();
 }
