@@ -4,7 +4,10 @@
 Footprint, start and idle CPU are measured on the real program under Xvfb, signed in against the
 development service with the simulated daemon, against a bare Qt Widgets window as the floor.
 Then the load benchmark and the micro-benchmarks run. Needs what tools/install-deps.sh installs.
-Usage: bench/run-all.py [--idle-seconds N] [--rounds N]
+The daemon's VDF module is measured too where its source release lies beside the clone.
+Usage: bench/run-all.py [--idle-seconds N] [--rounds N] [--only NAME ...]
+--only runs just the named benchmarks of the sections below the table (load, sha1, output lines,
+inventory, vdf) and replaces only their sections in bench/results.md.
 """
 import argparse
 import os
@@ -22,6 +25,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
 PORT = 8711
 STAGE = os.path.join(BUILD, "stage")
+VDF_SOURCE = os.path.join(os.path.dirname(ROOT), "shared", "third_party", "chiavdf-1.1.7.tar.gz")
+RESULTS = os.path.join(ROOT, "bench/results.md")
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -29,11 +34,63 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def build():
+def build(targets):
+    vdf = ["-DORVANE_VDF_SOURCE=" + VDF_SOURCE] if os.path.exists(VDF_SOURCE) else []
     run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DORVANE_SERVICE_URL=http://127.0.0.1:%d" % PORT], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", BUILD, "--target", "orvane", "app", "orvane_daemon", "stage_assets",
-         "prefwriter", "bare_window", "load_bench", "sha1_bench", "output_lines_bench", "inventory_bench"])
+         "-DORVANE_SERVICE_URL=http://127.0.0.1:%d" % PORT] + vdf, stdout=subprocess.DEVNULL)
+    if vdf:
+        targets = targets + ["orvavdf"]
+    run(["cmake", "--build", BUILD, "--target"] + targets)
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return ""
+
+
+def micro_benchmarks():
+    """Name and command of each benchmark that prints its own figures."""
+    daemon_dir = os.path.join(STAGE, "data/tessel_assets/assets/orvane_daemon")
+    benchmarks = [("load", [os.path.join(BUILD, "bench/load_bench"), os.path.join(daemon_dir, "orvane_daemon")]),
+                  ("sha1", [os.path.join(BUILD, "bench/sha1_bench")]),
+                  ("output lines", [os.path.join(BUILD, "bench/output_lines_bench")]),
+                  ("inventory", [os.path.join(BUILD, "bench/inventory_bench")])]
+    python = cache_value("Python3_EXECUTABLE")
+    modules = [name for name in os.listdir(daemon_dir) if name.startswith("orvavdf.")] if python else []
+    if modules:
+        source = os.path.join(BUILD, "vdf/chiavdf-source")
+        source = os.path.join(source, os.listdir(source)[0]) if os.path.isdir(source) else cache_value("ORVANE_VDF_SOURCE")
+        benchmarks.append(("vdf", [python, os.path.join(ROOT, "bench/vdf_bench.py"),
+                                   os.path.join(daemon_dir, modules[0]), source]))
+    return benchmarks
+
+
+def run_micro(benchmarks):
+    outputs = []
+    for name, cmd in benchmarks:
+        result = subprocess.run(cmd, capture_output=True, text=True)
+        outputs.append((name, result.stdout.strip() + (("\n" + result.stderr.strip()) if result.returncode else "")))
+    return outputs
+
+
+def section(name, text):
+    return "\n## %s\n\n```\n%s\n```\n" % (name, text)
+
+
+def replace_sections(outputs):
+    """Puts fresh sections for these benchmarks into results.md, keeping every other one."""
+    with open(RESULTS) as f:
+        text = f.read()
+    for name, body in outputs:
+        body = "measured %s by run-all.py --only, apart from the table\n%s" % (time.strftime("%Y-%m-%d"), body)
+        match = re.search(r"\n## %s\n\n```\n.*?\n```\n" % re.escape(name), text, re.S)
+        fresh = section(name, body)
+        text = text[:match.start()] + fresh + text[match.end():] if match else text + fresh
+    with open(RESULTS, "w") as f:
+        f.write(text)
 
 
 def status(pid, field):
@@ -128,8 +185,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", nargs="+", metavar="NAME")
     args = parser.parse_args()
-    build()
+    if args.only:
+        targets = {"load": ["load_bench", "orvane_daemon"], "sha1": ["sha1_bench"],
+                   "output lines": ["output_lines_bench"], "inventory": ["inventory_bench"], "vdf": []}
+        build(["stage_assets"] + [t for name in args.only for t in targets[name]])
+        replace_sections(run_micro([b for b in micro_benchmarks() if b[0] in args.only]))
+        print(open(RESULTS).read())
+        return
+    build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window", "load_bench",
+           "sha1_bench", "output_lines_bench", "inventory_bench"])
     bare = os.path.join(BUILD, "bench/bare_window")
     client = os.path.join(STAGE, "orvane")
     rows = []
@@ -175,26 +241,19 @@ def main():
     finally:
         session.close()
 
-    outputs = []
-    daemon = os.path.join(STAGE, "data/tessel_assets/assets/orvane_daemon/orvane_daemon")
-    for name, cmd in (("load", [os.path.join(BUILD, "bench/load_bench"), daemon]),
-                      ("sha1", [os.path.join(BUILD, "bench/sha1_bench")]),
-                      ("output lines", [os.path.join(BUILD, "bench/output_lines_bench")]),
-                      ("inventory", [os.path.join(BUILD, "bench/inventory_bench")])):
-        result = subprocess.run(cmd, capture_output=True, text=True)
-        outputs.append((name, result.stdout.strip() + (("\n" + result.stderr.strip()) if result.returncode else "")))
+    outputs = run_micro(micro_benchmarks())
 
     machine = "%s, %d cores, %s, %.1f GiB RAM" % (
         cpu_model(), os.cpu_count(), platform.platform(), os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30)
-    with open(os.path.join(ROOT, "bench/results.md"), "w") as f:
+    with open(RESULTS, "w") as f:
         f.write("# Benchmark results\n\nWritten by `bench/run-all.py` on %s.\nMachine: %s.\n\n" %
                 (time.strftime("%Y-%m-%d"), machine))
         f.write("| measure | client | bare Qt window | ratio | goal |\n|---|---|---|---|---|\n")
         for row in rows:
             f.write("| %s |\n" % " | ".join(row))
         for name, text in outputs:
-            f.write("\n## %s\n\n```\n%s\n```\n" % (name, text))
-    print(open(os.path.join(ROOT, "bench/results.md")).read())
+            f.write(section(name, text))
+    print(open(RESULTS).read())
 
 
 def cpu_model():

@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tests}
-cmake -S . -B "$build" -DORVANE_PACKAGE=ON > /dev/null
+vdf_source=../shared/third_party/chiavdf-1.1.7.tar.gz
+vdf=()
+[ -f "$vdf_source" ] && vdf=(-DORVANE_VDF_SOURCE="$vdf_source")
+cmake -S . -B "$build" -DORVANE_PACKAGE=ON "${vdf[@]}" > /dev/null
 cmake --build "$build"
 (cd "$build" && cpack -G DEB > /dev/null)
 deb=$(ls "$build"/orvane_*.deb | head -1)
@@ -14,6 +17,11 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | grep -q '^./opt/orvane/data/app.
 if dpkg-deb --contents "$deb" | grep -q 'orvane_daemon/orvane_daemon$'; then
   echo "the package carries the simulated daemon" >&2
   exit 1
+fi
+daemon_dir=/opt/orvane/data/tessel_assets/assets/orvane_daemon
+module=$(/usr/bin/python3 -c 'import importlib.machinery as m; print("orvavdf" + m.EXTENSION_SUFFIXES[0])')
+if [ ${#vdf[@]} -gt 0 ]; then
+  dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx ".$daemon_dir/$module"
 fi
 if command -v lintian > /dev/null; then
   # Errors fail the check; warnings about a proprietary package's conventions are shown only.
@@ -41,6 +49,10 @@ fi
 for _ in $(seq 50); do kill -0 "$client" 2> /dev/null || break; sleep 0.1; done
 ! kill -0 "$client" 2> /dev/null
 wait "$client" || true
+if [ ${#vdf[@]} -gt 0 ]; then
+  # The installed (stripped) module loads into the platform's interpreter as the daemon loads it.
+  (cd / && PYTHONPATH=$daemon_dir /usr/bin/python3 -c 'import orvavdf; assert orvavdf.__name__ == "chiavdf"')
+fi
 test -f /usr/share/applications/orvane.desktop
 test -f /usr/share/icons/hicolor/256x256/apps/orvane.png
 echo "package installed, started, ended and removed"
