@@ -7,4 +7,4 @@ build=${ORVANE_TEST_BUILD_DIR:-build-tests}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON \
       -DORVANE_SERVICE_URL=http://127.0.0.1:8710 "$@"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 900
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 900
