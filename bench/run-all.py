@@ -176,7 +176,9 @@ def main():
         session.close()
 
     outputs = []
-    daemon = os.path.join(STAGE, "data/tessel_assets/assets/orvane_daemon/orvane_daemon")
+    # The simulated daemon, under the name this build gives it.
+    daemon_folder = os.path.join(STAGE, "data/tessel_assets/assets/orvane_daemon")
+    daemon = os.path.join(daemon_folder, sorted(os.listdir(daemon_folder))[0])
     for name, cmd in (("load", [os.path.join(BUILD, "bench/load_bench"), daemon]),
                       ("sha1", [os.path.join(BUILD, "bench/sha1_bench")]),
                       ("output lines", [os.path.join(BUILD, "bench/output_lines_bench")]),

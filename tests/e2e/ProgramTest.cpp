@@ -19,12 +19,33 @@
 
 namespace {
 
-bool waitForClientReady(const IsolatedUser& user)
+// These limits catch a hang, they time nothing: no start or end, even under AddressSanitizer on
+// a loaded machine, comes near them.
+constexpr int hangLimitMs = 60'000;
+constexpr std::chrono::seconds hangLimit(60);
+
+// The tools these tests drive are installed by tools/install-deps.sh: where they are missing
+// the test fails, unless ORVANE_ALLOW_MISSING_TOOLS=1 lets this machine do without them.
+#define REQUIRE_TOOLS(available, what)                                                                       \
+    do {                                                                                                     \
+        if (!(available)) {                                                                                  \
+            if (qEnvironmentVariable("ORVANE_ALLOW_MISSING_TOOLS") == QLatin1String("1"))                    \
+                GTEST_SKIP() << "needs " what;                                                               \
+            FAIL() << "needs " what " (tools/install-deps.sh installs it; ORVANE_ALLOW_MISSING_TOOLS=1 skips)"; \
+        }                                                                                                    \
+    } while (false)
+
+bool hasProgram(const char* name)
 {
-    return waitUntil([&] { return QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")); });
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
 }
 
-bool ended(QProcess& process, int ms = 5000)
+bool waitForClientReady(const IsolatedUser& user)
+{
+    return waitUntil([&] { return QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")); }, hangLimit);
+}
+
+bool ended(QProcess& process, int ms = hangLimitMs)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
 }
@@ -42,13 +63,13 @@ TEST(Program, ASecondStartHandsOverAndEndsWhileTheFirstStays)
     EXPECT_EQ(later.runningClientId(), first->processId());
 
     auto second = startProgram(user);
-    ASSERT_TRUE(second->waitForFinished(3000));
+    ASSERT_TRUE(second->waitForFinished(hangLimitMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(first->waitForFinished(500));
 
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(3000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     EXPECT_EQ(exit->exitCode(), 0);
     ASSERT_TRUE(ended(*first));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
@@ -59,7 +80,7 @@ TEST(Program, ExitWithoutARunningClientEndsAtOnceAndShowsNothing)
 {
     IsolatedUser user;
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(5000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     EXPECT_EQ(exit->exitCode(), 0);
     // It never became the serving client, and it wrote no preference.
     EXPECT_FALSE(QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")));
@@ -72,30 +93,54 @@ TEST(Program, AClientThatCannotServeItsSocketEndsWithAnError)
     // Something else holds the socket's name: later starts could never reach this client.
     ASSERT_TRUE(QDir(user.runtimeFolder()).mkdir("Orvane.socket"));
     auto client = startProgram(user);
-    ASSERT_TRUE(client->waitForFinished(5000));
+    ASSERT_TRUE(client->waitForFinished(hangLimitMs));
     EXPECT_EQ(client->exitCode(), 1);
     EXPECT_TRUE(client->readAllStandardError().contains("cannot serve"));
     EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
 }
 
-TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemon)
+// A stand-in that sleeps under the given executable name, started by this test.
+std::unique_ptr<QProcess> startNamedSleeper(const IsolatedUser& user, const QString& name)
+{
+    const QString program = QDir(user.home()).filePath(name);
+    if (!QFile::exists(program) && !QFile::copy(QStandardPaths::findExecutable("sleep"), program))
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->start(program, {QStringLiteral("600")});
+    if (!process->waitForStarted())
+        return nullptr;
+    return process;
+}
+
+TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemonAndNothingElse)
 {
     IsolatedUser user;
     // Not started by the client: ended all the same, by its executable's name.
-    const QString fakeDaemon = QDir(user.home()).filePath("orvane_daemon");
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("sleep"), fakeDaemon));
-    QProcess daemon;
-    daemon.start(fakeDaemon, {QStringLiteral("600")});
-    ASSERT_TRUE(daemon.waitForStarted());
+    auto daemon = startNamedSleeper(user, QStringLiteral(ORVANE_DAEMON_NAME));
+    ASSERT_TRUE(daemon);
+    // A test build's client leaves the shipped daemon's name alone: the daemon of a real client
+    // or of the demo on this machine is not the tests' to end.
+    const bool apart = QLatin1String(ORVANE_DAEMON_NAME) != QLatin1String("orvane_daemon");
+    std::unique_ptr<QProcess> machines;
+    if (apart) {
+        machines = startNamedSleeper(user, QStringLiteral("orvane_daemon"));
+        ASSERT_TRUE(machines);
+    }
 
     auto client = startProgram(user);
     ASSERT_TRUE(waitForClientReady(user));
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(3000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     ASSERT_TRUE(ended(*client));
     EXPECT_EQ(client->exitCode(), 0);
-    ASSERT_TRUE(daemon.waitForFinished(3000));
-    EXPECT_EQ(daemon.exitStatus(), QProcess::CrashExit); // killed, not ended by itself
+    ASSERT_TRUE(daemon->waitForFinished(hangLimitMs));
+    EXPECT_EQ(daemon->exitStatus(), QProcess::CrashExit); // killed, not ended by itself
+    if (machines) {
+        // The client has ended, so its exit step is over: whatever it ends, it has ended.
+        EXPECT_EQ(machines->state(), QProcess::Running);
+        machines->kill();
+        machines->waitForFinished(hangLimitMs);
+    }
 }
 
 // The geometry the window manager reports: "WxH+X+Y" and the minimum size hint.
@@ -106,7 +151,7 @@ QString windowProperty(const QString& display, const QString& program, const QSt
     env.insert("DISPLAY", display);
     tool.setProcessEnvironment(env);
     tool.start(program, arguments);
-    tool.waitForFinished(5000);
+    tool.waitForFinished(hangLimitMs);
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
@@ -134,8 +179,7 @@ bool xConnectionAccepted(const QString& display)
 TEST(Program, TheVirtualDisplayAcceptsClientsThatComeAndGoInQuickSuccession)
 {
     VirtualDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
+    REQUIRE_TOOLS(display.isRunning(), "Xvfb");
     int refused = 0;
     for (int i = 0; i < 300; ++i)
         refused += xConnectionAccepted(display.name()) ? 0 : 1;
@@ -145,8 +189,7 @@ TEST(Program, TheVirtualDisplayAcceptsClientsThatComeAndGoInQuickSuccession)
 TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
 {
     VirtualDisplay display;
-    if (!display.isRunning() || QStandardPaths::findExecutable("xwininfo").isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xwininfo";
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("xwininfo") && hasProgram("xprop"), "Xvfb, xwininfo and xprop");
     IsolatedUser user;
     user.setDisplay(display.name());
     auto client = startProgram(user);
@@ -167,7 +210,7 @@ TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
     EXPECT_TRUE(hints.contains("minimum size: 500 by 400")) << hints.toStdString();
 
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    exit->waitForFinished(3000);
+    exit->waitForFinished(hangLimitMs);
     EXPECT_TRUE(ended(*client));
 }
 
@@ -191,57 +234,55 @@ bool processGone(qint64 pid)
 TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
 {
     VirtualDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
-    // The service the program is built for, on loopback.
-    const QUrl builtIn(QStringLiteral(ORVANE_SERVICE_URL_TEXT));
-    if (builtIn.host() != QLatin1String("127.0.0.1"))
-        GTEST_SKIP() << "the program is built for a remote service";
-    DevService service(DevService::basicScenario(), DevService::Scheme::Http, builtIn.port());
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo"), "Xvfb, trayer and xwininfo");
+    // A service of this test's own on a free port, never the demo's.
+    DevService service(DevService::basicScenario());
     ASSERT_TRUE(service.isRunning());
 
     QProcess trayer;
     QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
     displayEnv.insert("DISPLAY", display.name());
     trayer.setProcessEnvironment(displayEnv);
-    if (!QStandardPaths::findExecutable("trayer").isEmpty())
-        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    ASSERT_TRUE(trayer.waitForStarted());
 
     IsolatedUser user;
     user.setDisplay(display.name());
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
     const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
     user.setVariable("ORVANE_SIM_RECORD", record);
     QProcess writer;
     writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
                  {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
                   DevService::demoName(), DevService::demoKey()});
-    ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
 
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "client killed" : "client ended with --exit");
         QFile::remove(record);
         auto client = startProgram(user);
         qint64 daemon = 0;
-        ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, std::chrono::seconds(20)))
+        ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, hangLimit))
             << client->readAllStandardError().toStdString();
         ASSERT_FALSE(processGone(daemon));
-        if (trayer.state() == QProcess::Running && !killed) {
+        if (!killed) {
+            ASSERT_EQ(trayer.state(), QProcess::Running);
             // The icon sits in the tray program's panel.
             QString tree;
             EXPECT_TRUE(waitUntil([&] {
                 tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
                 const qsizetype panel = tree.indexOf("\"panel\"");
                 return panel >= 0 && tree.indexOf("(\"orvane\" \"orvane\")", panel) > panel;
-            })) << tree.toStdString();
+            }, hangLimit)) << tree.toStdString();
         }
         if (killed) {
             ::kill(pid_t(client->processId()), SIGKILL);
         } else {
             auto exit = startProgram(user, {QStringLiteral("--exit")});
-            exit->waitForFinished(5000);
+            exit->waitForFinished(hangLimitMs);
         }
         EXPECT_TRUE(ended(*client));
-        EXPECT_TRUE(waitUntil([&] { return processGone(daemon); }));
+        EXPECT_TRUE(waitUntil([&] { return processGone(daemon); }, hangLimit));
     }
     trayer.kill();
     trayer.waitForFinished(2000);

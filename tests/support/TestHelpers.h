@@ -20,6 +20,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // The build's staged installation: <stage>/orvane, <stage>/data/...
 QString stagePath(const QString& relative = {});
+// The simulated daemon as staged, under this build's name for it.
+QString stagedDaemonPath();
 
 // Runs a coroutine to completion on the event loop, rethrowing what it throws (a throw that
 // reaches QCoro::waitFor directly would leave its loop running).
