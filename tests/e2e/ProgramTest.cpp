@@ -4,6 +4,7 @@
 #include "support/DevService.h"
 #include "support/ProgramRunner.h"
 #include "support/TestHelpers.h"
+#include "support/XClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,198 @@ TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
     }
     trayer.kill();
     trayer.waitForFinished(2000);
+}
+
+// The main window's X id and whether it is on the screen, as xwininfo reports them.
+struct MainWindowState {
+    quint32 id = 0;
+    bool viewable = false;
+};
+MainWindowState mainWindow(const QString& display)
+{
+    const QString info = windowProperty(display, "xwininfo", {"-name", "Orvane"});
+    static const QRegularExpression id(QStringLiteral("Window id: (0x[0-9a-fA-F]+)"));
+    return {id.match(info).captured(1).toUInt(nullptr, 16), info.contains("IsViewable")};
+}
+
+bool isViewable(const QString& display, quint32 window)
+{
+    return windowProperty(display, "xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+}
+
+// Hidden in the tray, the window comes back by a second start, by a left click on the icon and by
+// the menu's Show Window; the menu's Exit ends the client. Clicks are real pointer input.
+TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
+{
+    VirtualDisplay display;
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo"), "Xvfb, trayer and xwininfo");
+    XClient x(display.name());
+    ASSERT_TRUE(x.isOpen()) << "the X server refused, or has no XTEST";
+    QProcess trayer;
+    QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
+    displayEnv.insert("DISPLAY", display.name());
+    trayer.setProcessEnvironment(displayEnv);
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    ASSERT_TRUE(trayer.waitForStarted());
+
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    // A close hides at once: no first-close explanation to click away.
+    writeFile(QDir(user.appSupportFolder()).filePath("preferences.json"), R"({"showMinimized": true})");
+    auto client = startProgram(user);
+    MainWindowState window;
+    ASSERT_TRUE(waitUntil([&] { return (window = mainWindow(display.name())).viewable; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    // The icon in the tray program's panel.
+    XWindowInfo icon;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<XWindowInfo> windows = windowsIn(windowProperty(display.name(), "xwininfo", {"-root", "-tree"}));
+        bool inPanel = false;
+        for (const XWindowInfo& w : windows) {
+            inPanel = inPanel || w.name == QLatin1String("\"panel\"");
+            if (inPanel && w.classes == QLatin1String("\"orvane\" \"orvane\"") && !w.absolute.isEmpty()) {
+                icon = w;
+                return true;
+            }
+        }
+        return false;
+    }, hangLimit));
+    const auto closeWindow = [&] {
+        return x.requestClose(window.id) &&
+               waitUntil([&] { return !mainWindow(display.name()).viewable; }, hangLimit);
+    };
+    const auto shown = [&] { return waitUntil([&] { return mainWindow(display.name()).viewable; }, hangLimit); };
+
+    // A second start hands over, ends, and the window is back.
+    ASSERT_TRUE(closeWindow());
+    auto second = startProgram(user);
+    ASSERT_TRUE(second->waitForFinished(hangLimitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(shown());
+
+    // A left click on the icon.
+    ASSERT_TRUE(closeWindow());
+    ASSERT_TRUE(x.click(icon.absolute.center(), 1));
+    EXPECT_TRUE(shown());
+
+    // The right button opens the menu; its first entry shows the window, its last ends the client.
+    const auto openMenu = [&]() -> std::optional<XWindowInfo> {
+        if (!x.click(icon.absolute.center(), 3))
+            return std::nullopt;
+        std::optional<XWindowInfo> menu;
+        waitUntil([&] {
+            for (const XWindowInfo& w : windowsIn(windowProperty(display.name(), "xwininfo", {"-root", "-tree"}))) {
+                if (w.classes == QLatin1String("\"orvane\" \"orvane\"") && w.id != window.id && w.id != icon.id &&
+                    w.absolute.height() > 30 && w.absolute.height() < 300 && isViewable(display.name(), w.id)) {
+                    menu = w;
+                    return true;
+                }
+            }
+            return false;
+        }, hangLimit);
+        return menu;
+    };
+    ASSERT_TRUE(closeWindow());
+    std::optional<XWindowInfo> menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.top() + 12}, 1)); // Show Window
+    EXPECT_TRUE(shown());
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.bottom() - 12}, 1)); // Exit
+    // Nobody is signed in: no question, the client ends at once.
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client->exitCode(), 0);
+    trayer.kill();
+    trayer.waitForFinished(hangLimitMs);
+}
+
+// The Exec= value of a desktop entry as the desktop reads it: the string escapes, then the
+// arguments, quoted ones with their own escapes, then "%%" as "%".
+QStringList execArguments(const QString& value)
+{
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        text += next == u's' ? u' ' : next == u'n' ? u'\n' : next == u't' ? u'\t' : next == u'r' ? u'\r' : next;
+    }
+    QStringList arguments;
+    QString current;
+    bool quoted = false, inArgument = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted && c == u'\\' && i + 1 < text.size()) {
+            current += text[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (c == u' ' && !quoted) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+// Installed in a folder whose path has blanks, quotes and a dollar, the first signed-in start
+// writes the start-at-log-on entry, and what the desktop reads from it starts that program.
+TEST(Program, TheStartAtLogOnEntryStartsTheProgramFromAnAwkwardPath)
+{
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString folder = QDir(user.home()).filePath(R"(My "Apps" $HOME 100%)");
+    QProcess copy;
+    copy.start("cp", {"-a", stagePath(), folder});
+    ASSERT_TRUE(copy.waitForFinished(hangLimitMs) && copy.exitCode() == 0) << copy.readAllStandardError().toStdString();
+    const QString program = QDir(folder).filePath("orvane");
+    QProcess writer;
+    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
+                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                  DevService::demoName(), DevService::demoKey()});
+    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+
+    QProcess client;
+    client.setProcessEnvironment(user.environment());
+    client.start(program, {});
+    ASSERT_TRUE(client.waitForStarted());
+    const QString entry = QDir(user.home()).filePath("config/autostart/Orvane.desktop");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }, hangLimit)) << client.readAllStandardError().toStdString();
+    QString exec;
+    for (const QString& line : QString::fromUtf8(readFile(entry)).split(u'\n'))
+        if (line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5);
+    const QStringList arguments = execArguments(exec);
+    ASSERT_EQ(arguments, QStringList{program}) << exec.toStdString();
+
+    // What the desktop would start: a second start of this program, which hands over to the first.
+    QProcess fromEntry;
+    fromEntry.setProcessEnvironment(user.environment());
+    fromEntry.start(arguments.first(), arguments.mid(1));
+    ASSERT_TRUE(fromEntry.waitForFinished(hangLimitMs));
+    EXPECT_EQ(fromEntry.exitCode(), 0);
+    EXPECT_EQ(client.state(), QProcess::Running);
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    ASSERT_TRUE(ended(client));
+    EXPECT_EQ(client.exitCode(), 0);
 }
 
 } // namespace

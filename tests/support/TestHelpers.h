@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 // Runs the event loop until `done` holds or the time is up; returns whether it held.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -42,3 +43,9 @@ template <typename T> T runTask(QCoro::Task<T>&& task)
     return std::move(*result);
 }
 void runTask(QCoro::Task<>&& task);
+
+// Texts in GoogleTest's messages as text, not as bytes.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
