@@ -354,20 +354,22 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     auto second = startProgram(user);
     ASSERT_TRUE(second->waitForFinished(hangLimitMs));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(shown());
+    ASSERT_TRUE(shown());
 
     // A left click on the icon.
     ASSERT_TRUE(closeWindow());
     ASSERT_TRUE(x.click(icon.absolute.center(), 1));
-    EXPECT_TRUE(shown());
+    ASSERT_TRUE(shown());
 
     // The right button opens the menu; its first entry shows the window, its last ends the client.
+    QString tree; // the last one looked at, for the failure message
     const auto openMenu = [&]() -> std::optional<XWindowInfo> {
         if (!x.click(icon.absolute.center(), 3))
             return std::nullopt;
         std::optional<XWindowInfo> menu;
         waitUntil([&] {
-            for (const XWindowInfo& w : windowsIn(windowProperty(display.name(), "xwininfo", {"-root", "-tree"}))) {
+            tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
+            for (const XWindowInfo& w : windowsIn(tree)) {
                 if (w.classes == QLatin1String("\"orvane\" \"orvane\"") && w.id != window.id && w.id != icon.id &&
                     w.absolute.height() > 30 && w.absolute.height() < 300 && isViewable(display.name(), w.id)) {
                     menu = w;
@@ -380,12 +382,12 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     };
     ASSERT_TRUE(closeWindow());
     std::optional<XWindowInfo> menu = openMenu();
-    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu) << tree.toStdString();
     ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.top() + 12}, 1)); // Show Window
-    EXPECT_TRUE(shown());
+    ASSERT_TRUE(shown());
 
     menu = openMenu();
-    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu) << tree.toStdString();
     ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.bottom() - 12}, 1)); // Exit
     // Nobody is signed in: no question, the client ends at once.
     ASSERT_TRUE(ended(*client));

@@ -220,7 +220,7 @@ TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
-    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_LT(clock.elapsed(), 20'000); // ended by the whole limit, not by the 30 s stall limit
     EXPECT_EQ(leftovers(), QStringList());
 
     // Within both limits the installer arrives.

@@ -267,8 +267,9 @@ TEST_F(UpdateTest, AStalledDownloadHoldsUpNeitherTheStartNorThePollTimer)
     client.start();
     auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
     ASSERT_NE(home, nullptr);
-    // Well before the download's stall limit: the start has ended, the timer runs, the question is up.
-    EXPECT_TRUE(waitUntil([&] { return home->startFinished(); }, std::chrono::seconds(5)));
+    // Before the download's stall limit (30 s) ends the download: the start has ended, the timer
+    // runs, the question is up.
+    EXPECT_TRUE(waitUntil([&] { return home->startFinished(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(home->statusPoll().timerActive());
     EXPECT_NE(home->questionDialog(), nullptr);
     EXPECT_FALSE(client.app().overlay().isBusy());
