@@ -100,6 +100,13 @@ TEST(Program, AClientThatCannotServeItsSocketEndsWithAnError)
     EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
 }
 
+bool processGone(qint64 pid)
+{
+    // A zombie still answers kill(0): ask the process table for its state.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.contains(") Z ");
+}
+
 // A stand-in that sleeps under the given executable name, started by this test.
 std::unique_ptr<QProcess> startNamedSleeper(const IsolatedUser& user, const QString& name)
 {
@@ -137,8 +144,9 @@ TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemonAndNothingElse)
     ASSERT_TRUE(daemon->waitForFinished(hangLimitMs));
     EXPECT_EQ(daemon->exitStatus(), QProcess::CrashExit); // killed, not ended by itself
     if (machines) {
-        // The client has ended, so its exit step is over: whatever it ends, it has ended.
-        EXPECT_EQ(machines->state(), QProcess::Running);
+        // The client has ended, so its exit step is over: whatever it ends, it has ended (a
+        // killed child is a zombie until this test's loop collects it).
+        EXPECT_FALSE(processGone(machines->processId()));
         machines->kill();
         machines->waitForFinished(hangLimitMs);
     }
@@ -223,13 +231,6 @@ qint64 miningDaemonPid(const QString& record)
             return start.value("pid").toInteger();
     }
     return 0;
-}
-
-bool processGone(qint64 pid)
-{
-    // A zombie still answers kill(0): ask the process table for its state.
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.isEmpty() || stat.contains(") Z ");
 }
 
 TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
