@@ -54,7 +54,9 @@ def cache_value(name):
 def micro_benchmarks():
     """Name and command of each benchmark that prints its own figures."""
     daemon_dir = os.path.join(STAGE, "data/tessel_assets/assets/orvane_daemon")
-    benchmarks = [("load", [os.path.join(BUILD, "bench/load_bench"), os.path.join(daemon_dir, "orvane_daemon")]),
+    # The simulated daemon, under the name this build gives it.
+    daemon = sorted(name for name in os.listdir(daemon_dir) if name.startswith("orvane_"))[0]
+    benchmarks = [("load", [os.path.join(BUILD, "bench/load_bench"), os.path.join(daemon_dir, daemon)]),
                   ("sha1", [os.path.join(BUILD, "bench/sha1_bench")]),
                   ("output lines", [os.path.join(BUILD, "bench/output_lines_bench")]),
                   ("inventory", [os.path.join(BUILD, "bench/inventory_bench")])]

@@ -10,4 +10,4 @@ vdf=()
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON \
       -DORVANE_SERVICE_URL=http://127.0.0.1:8710 "${vdf[@]}" "$@"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 900
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 900

@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "BuildConfig.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -47,5 +49,5 @@ QString AppPaths::daemonFolder() const
 
 QString AppPaths::daemonExecutablePath() const
 {
-    return QDir(daemonFolder()).filePath(QStringLiteral("orvane_daemon") + executableSuffix());
+    return QDir(daemonFolder()).filePath(QStringLiteral(ORVANE_DAEMON_NAME) + executableSuffix());
 }

@@ -1,5 +1,7 @@
 #include "SystemCommandsLinux.h"
 
+#include "BuildConfig.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,8 @@ bool isLive(int pid)
 }
 
 } // namespace
+
+SystemCommandsLinux::SystemCommandsLinux() : m_daemonName(QStringLiteral(ORVANE_DAEMON_NAME)) {}
 
 SystemCommandsLinux::SystemCommandsLinux(QString daemonName) : m_daemonName(std::move(daemonName)) {}
 

@@ -6,7 +6,9 @@
 
 class SystemCommandsLinux final : public SystemCommands {
 public:
-    explicit SystemCommandsLinux(QString daemonName = QStringLiteral("orvane_daemon"));
+    // By default the name of the daemon this build ships.
+    SystemCommandsLinux();
+    explicit SystemCommandsLinux(QString daemonName);
     QCoro::Task<bool> endAllDaemons() override;
     // Linux has no per-user disk idle time-out to relax: nothing to run.
     QCoro::Task<> relaxDiskTimeout() override { co_return; }

@@ -4,6 +4,7 @@
 #include "support/DevService.h"
 #include "support/ProgramRunner.h"
 #include "support/TestHelpers.h"
+#include "support/XClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,33 @@
 
 namespace {
 
-bool waitForClientReady(const IsolatedUser& user)
+// These limits catch a hang, they time nothing: no start or end, even under AddressSanitizer on
+// a loaded machine, comes near them.
+constexpr int hangLimitMs = 60'000;
+constexpr std::chrono::seconds hangLimit(60);
+
+// The tools these tests drive are installed by tools/install-deps.sh: where they are missing
+// the test fails, unless ORVANE_ALLOW_MISSING_TOOLS=1 lets this machine do without them.
+#define REQUIRE_TOOLS(available, what)                                                                       \
+    do {                                                                                                     \
+        if (!(available)) {                                                                                  \
+            if (qEnvironmentVariable("ORVANE_ALLOW_MISSING_TOOLS") == QLatin1String("1"))                    \
+                GTEST_SKIP() << "needs " what;                                                               \
+            FAIL() << "needs " what " (tools/install-deps.sh installs it; ORVANE_ALLOW_MISSING_TOOLS=1 skips)"; \
+        }                                                                                                    \
+    } while (false)
+
+bool hasProgram(const char* name)
 {
-    return waitUntil([&] { return QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")); });
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
 }
 
-bool ended(QProcess& process, int ms = 5000)
+bool waitForClientReady(const IsolatedUser& user)
+{
+    return waitUntil([&] { return QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")); }, hangLimit);
+}
+
+bool ended(QProcess& process, int ms = hangLimitMs)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
 }
@@ -42,13 +64,13 @@ TEST(Program, ASecondStartHandsOverAndEndsWhileTheFirstStays)
     EXPECT_EQ(later.runningClientId(), first->processId());
 
     auto second = startProgram(user);
-    ASSERT_TRUE(second->waitForFinished(3000));
+    ASSERT_TRUE(second->waitForFinished(hangLimitMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(first->waitForFinished(500));
 
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(3000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     EXPECT_EQ(exit->exitCode(), 0);
     ASSERT_TRUE(ended(*first));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
@@ -59,7 +81,7 @@ TEST(Program, ExitWithoutARunningClientEndsAtOnceAndShowsNothing)
 {
     IsolatedUser user;
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(5000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     EXPECT_EQ(exit->exitCode(), 0);
     // It never became the serving client, and it wrote no preference.
     EXPECT_FALSE(QFile::exists(QDir(user.runtimeFolder()).filePath("Orvane.socket")));
@@ -72,30 +94,62 @@ TEST(Program, AClientThatCannotServeItsSocketEndsWithAnError)
     // Something else holds the socket's name: later starts could never reach this client.
     ASSERT_TRUE(QDir(user.runtimeFolder()).mkdir("Orvane.socket"));
     auto client = startProgram(user);
-    ASSERT_TRUE(client->waitForFinished(5000));
+    ASSERT_TRUE(client->waitForFinished(hangLimitMs));
     EXPECT_EQ(client->exitCode(), 1);
     EXPECT_TRUE(client->readAllStandardError().contains("cannot serve"));
     EXPECT_FALSE(QFile::exists(QDir(user.appSupportFolder()).filePath("preferences.json")));
 }
 
-TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemon)
+bool processGone(qint64 pid)
+{
+    // A zombie still answers kill(0): ask the process table for its state.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.contains(") Z ");
+}
+
+// A stand-in that sleeps under the given executable name, started by this test.
+std::unique_ptr<QProcess> startNamedSleeper(const IsolatedUser& user, const QString& name)
+{
+    const QString program = QDir(user.home()).filePath(name);
+    if (!QFile::exists(program) && !QFile::copy(QStandardPaths::findExecutable("sleep"), program))
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->start(program, {QStringLiteral("600")});
+    if (!process->waitForStarted())
+        return nullptr;
+    return process;
+}
+
+TEST(Program, ExitEndsEveryProcessNamedLikeTheDaemonAndNothingElse)
 {
     IsolatedUser user;
     // Not started by the client: ended all the same, by its executable's name.
-    const QString fakeDaemon = QDir(user.home()).filePath("orvane_daemon");
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("sleep"), fakeDaemon));
-    QProcess daemon;
-    daemon.start(fakeDaemon, {QStringLiteral("600")});
-    ASSERT_TRUE(daemon.waitForStarted());
+    auto daemon = startNamedSleeper(user, QStringLiteral(ORVANE_DAEMON_NAME));
+    ASSERT_TRUE(daemon);
+    // A test build's client leaves the shipped daemon's name alone: the daemon of a real client
+    // or of the demo on this machine is not the tests' to end.
+    const bool apart = QLatin1String(ORVANE_DAEMON_NAME) != QLatin1String("orvane_daemon");
+    std::unique_ptr<QProcess> machines;
+    if (apart) {
+        machines = startNamedSleeper(user, QStringLiteral("orvane_daemon"));
+        ASSERT_TRUE(machines);
+    }
 
     auto client = startProgram(user);
     ASSERT_TRUE(waitForClientReady(user));
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    ASSERT_TRUE(exit->waitForFinished(3000));
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     ASSERT_TRUE(ended(*client));
     EXPECT_EQ(client->exitCode(), 0);
-    ASSERT_TRUE(daemon.waitForFinished(3000));
-    EXPECT_EQ(daemon.exitStatus(), QProcess::CrashExit); // killed, not ended by itself
+    ASSERT_TRUE(daemon->waitForFinished(hangLimitMs));
+    EXPECT_EQ(daemon->exitStatus(), QProcess::CrashExit); // killed, not ended by itself
+    if (machines) {
+        // The client has ended, so its exit step is over: whatever it ends, it has ended (a
+        // killed child is a zombie until this test's loop collects it).
+        EXPECT_FALSE(processGone(machines->processId()));
+        machines->kill();
+        machines->waitForFinished(hangLimitMs);
+    }
 }
 
 // The geometry the window manager reports: "WxH+X+Y" and the minimum size hint.
@@ -106,7 +160,7 @@ QString windowProperty(const QString& display, const QString& program, const QSt
     env.insert("DISPLAY", display);
     tool.setProcessEnvironment(env);
     tool.start(program, arguments);
-    tool.waitForFinished(5000);
+    tool.waitForFinished(hangLimitMs);
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
@@ -134,8 +188,7 @@ bool xConnectionAccepted(const QString& display)
 TEST(Program, TheVirtualDisplayAcceptsClientsThatComeAndGoInQuickSuccession)
 {
     VirtualDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
+    REQUIRE_TOOLS(display.isRunning(), "Xvfb");
     int refused = 0;
     for (int i = 0; i < 300; ++i)
         refused += xConnectionAccepted(display.name()) ? 0 : 1;
@@ -145,8 +198,7 @@ TEST(Program, TheVirtualDisplayAcceptsClientsThatComeAndGoInQuickSuccession)
 TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
 {
     VirtualDisplay display;
-    if (!display.isRunning() || QStandardPaths::findExecutable("xwininfo").isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xwininfo";
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("xwininfo") && hasProgram("xprop"), "Xvfb, xwininfo and xprop");
     IsolatedUser user;
     user.setDisplay(display.name());
     auto client = startProgram(user);
@@ -167,7 +219,7 @@ TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
     EXPECT_TRUE(hints.contains("minimum size: 500 by 400")) << hints.toStdString();
 
     auto exit = startProgram(user, {QStringLiteral("--exit")});
-    exit->waitForFinished(3000);
+    exit->waitForFinished(hangLimitMs);
     EXPECT_TRUE(ended(*client));
 }
 
@@ -181,70 +233,255 @@ qint64 miningDaemonPid(const QString& record)
     return 0;
 }
 
-bool processGone(qint64 pid)
-{
-    // A zombie still answers kill(0): ask the process table for its state.
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.isEmpty() || stat.contains(") Z ");
-}
-
 TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
 {
     VirtualDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
-    // The service the program is built for, on loopback.
-    const QUrl builtIn(QStringLiteral(ORVANE_SERVICE_URL_TEXT));
-    if (builtIn.host() != QLatin1String("127.0.0.1"))
-        GTEST_SKIP() << "the program is built for a remote service";
-    DevService service(DevService::basicScenario(), DevService::Scheme::Http, builtIn.port());
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo"), "Xvfb, trayer and xwininfo");
+    // A service of this test's own on a free port, never the demo's.
+    DevService service(DevService::basicScenario());
     ASSERT_TRUE(service.isRunning());
 
     QProcess trayer;
     QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
     displayEnv.insert("DISPLAY", display.name());
     trayer.setProcessEnvironment(displayEnv);
-    if (!QStandardPaths::findExecutable("trayer").isEmpty())
-        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    ASSERT_TRUE(trayer.waitForStarted());
 
     IsolatedUser user;
     user.setDisplay(display.name());
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
     const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
     user.setVariable("ORVANE_SIM_RECORD", record);
     QProcess writer;
     writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
                  {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
                   DevService::demoName(), DevService::demoKey()});
-    ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
 
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "client killed" : "client ended with --exit");
         QFile::remove(record);
         auto client = startProgram(user);
         qint64 daemon = 0;
-        ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, std::chrono::seconds(20)))
+        ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, hangLimit))
             << client->readAllStandardError().toStdString();
         ASSERT_FALSE(processGone(daemon));
-        if (trayer.state() == QProcess::Running && !killed) {
+        if (!killed) {
+            ASSERT_EQ(trayer.state(), QProcess::Running);
             // The icon sits in the tray program's panel.
             QString tree;
             EXPECT_TRUE(waitUntil([&] {
                 tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
                 const qsizetype panel = tree.indexOf("\"panel\"");
                 return panel >= 0 && tree.indexOf("(\"orvane\" \"orvane\")", panel) > panel;
-            })) << tree.toStdString();
+            }, hangLimit)) << tree.toStdString();
         }
         if (killed) {
             ::kill(pid_t(client->processId()), SIGKILL);
         } else {
             auto exit = startProgram(user, {QStringLiteral("--exit")});
-            exit->waitForFinished(5000);
+            exit->waitForFinished(hangLimitMs);
         }
         EXPECT_TRUE(ended(*client));
-        EXPECT_TRUE(waitUntil([&] { return processGone(daemon); }));
+        EXPECT_TRUE(waitUntil([&] { return processGone(daemon); }, hangLimit));
     }
     trayer.kill();
     trayer.waitForFinished(2000);
+}
+
+// The main window's X id and whether it is on the screen, as xwininfo reports them.
+struct MainWindowState {
+    quint32 id = 0;
+    bool viewable = false;
+};
+MainWindowState mainWindow(const QString& display)
+{
+    const QString info = windowProperty(display, "xwininfo", {"-name", "Orvane"});
+    static const QRegularExpression id(QStringLiteral("Window id: (0x[0-9a-fA-F]+)"));
+    return {id.match(info).captured(1).toUInt(nullptr, 16), info.contains("IsViewable")};
+}
+
+bool isViewable(const QString& display, quint32 window)
+{
+    return windowProperty(display, "xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+}
+
+// Hidden in the tray, the window comes back by a second start, by a left click on the icon and by
+// the menu's Show Window; the menu's Exit ends the client. Clicks are real pointer input.
+TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
+{
+    VirtualDisplay display;
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo"), "Xvfb, trayer and xwininfo");
+    XClient x(display.name());
+    ASSERT_TRUE(x.isOpen()) << "the X server refused, or has no XTEST";
+    QProcess trayer;
+    QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
+    displayEnv.insert("DISPLAY", display.name());
+    trayer.setProcessEnvironment(displayEnv);
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    ASSERT_TRUE(trayer.waitForStarted());
+
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    // A close hides at once: no first-close explanation to click away.
+    writeFile(QDir(user.appSupportFolder()).filePath("preferences.json"), R"({"showMinimized": true})");
+    auto client = startProgram(user);
+    MainWindowState window;
+    ASSERT_TRUE(waitUntil([&] { return (window = mainWindow(display.name())).viewable; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    // The icon in the tray program's panel.
+    XWindowInfo icon;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<XWindowInfo> windows = windowsIn(windowProperty(display.name(), "xwininfo", {"-root", "-tree"}));
+        bool inPanel = false;
+        for (const XWindowInfo& w : windows) {
+            inPanel = inPanel || w.name == QLatin1String("\"panel\"");
+            if (inPanel && w.classes == QLatin1String("\"orvane\" \"orvane\"") && !w.absolute.isEmpty()) {
+                icon = w;
+                return true;
+            }
+        }
+        return false;
+    }, hangLimit));
+    const auto closeWindow = [&] {
+        return x.requestClose(window.id) &&
+               waitUntil([&] { return !mainWindow(display.name()).viewable; }, hangLimit);
+    };
+    const auto shown = [&] { return waitUntil([&] { return mainWindow(display.name()).viewable; }, hangLimit); };
+
+    // A second start hands over, ends, and the window is back.
+    ASSERT_TRUE(closeWindow());
+    auto second = startProgram(user);
+    ASSERT_TRUE(second->waitForFinished(hangLimitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(shown());
+
+    // A left click on the icon.
+    ASSERT_TRUE(closeWindow());
+    ASSERT_TRUE(x.click(icon.absolute.center(), 1));
+    ASSERT_TRUE(shown());
+
+    // The right button opens the menu; its first entry shows the window, its last ends the client.
+    QString tree; // the last one looked at, for the failure message
+    const auto openMenu = [&]() -> std::optional<XWindowInfo> {
+        if (!x.click(icon.absolute.center(), 3))
+            return std::nullopt;
+        std::optional<XWindowInfo> menu;
+        waitUntil([&] {
+            tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
+            for (const XWindowInfo& w : windowsIn(tree)) {
+                if (w.classes == QLatin1String("\"orvane\" \"orvane\"") && w.id != window.id && w.id != icon.id &&
+                    w.absolute.height() > 30 && w.absolute.height() < 300 && isViewable(display.name(), w.id)) {
+                    menu = w;
+                    return true;
+                }
+            }
+            return false;
+        }, hangLimit);
+        return menu;
+    };
+    ASSERT_TRUE(closeWindow());
+    std::optional<XWindowInfo> menu = openMenu();
+    ASSERT_TRUE(menu) << tree.toStdString();
+    ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.top() + 12}, 1)); // Show Window
+    ASSERT_TRUE(shown());
+
+    menu = openMenu();
+    ASSERT_TRUE(menu) << tree.toStdString();
+    ASSERT_TRUE(x.click({menu->absolute.center().x(), menu->absolute.bottom() - 12}, 1)); // Exit
+    // Nobody is signed in: no question, the client ends at once.
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client->exitCode(), 0);
+    trayer.kill();
+    trayer.waitForFinished(hangLimitMs);
+}
+
+// The Exec= value of a desktop entry as the desktop reads it: the string escapes, then the
+// arguments, quoted ones with their own escapes, then "%%" as "%".
+QStringList execArguments(const QString& value)
+{
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        text += next == u's' ? u' ' : next == u'n' ? u'\n' : next == u't' ? u'\t' : next == u'r' ? u'\r' : next;
+    }
+    QStringList arguments;
+    QString current;
+    bool quoted = false, inArgument = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted && c == u'\\' && i + 1 < text.size()) {
+            current += text[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (c == u' ' && !quoted) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+// Installed in a folder whose path has blanks, quotes and a dollar, the first signed-in start
+// writes the start-at-log-on entry, and what the desktop reads from it starts that program.
+TEST(Program, TheStartAtLogOnEntryStartsTheProgramFromAnAwkwardPath)
+{
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString folder = QDir(user.home()).filePath(R"(My "Apps" $HOME 100%)");
+    QProcess copy;
+    copy.start("cp", {"-a", stagePath(), folder});
+    ASSERT_TRUE(copy.waitForFinished(hangLimitMs) && copy.exitCode() == 0) << copy.readAllStandardError().toStdString();
+    const QString program = QDir(folder).filePath("orvane");
+    QProcess writer;
+    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
+                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                  DevService::demoName(), DevService::demoKey()});
+    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+
+    QProcess client;
+    client.setProcessEnvironment(user.environment());
+    client.start(program, {});
+    ASSERT_TRUE(client.waitForStarted());
+    const QString entry = QDir(user.home()).filePath("config/autostart/Orvane.desktop");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }, hangLimit)) << client.readAllStandardError().toStdString();
+    QString exec;
+    for (const QString& line : QString::fromUtf8(readFile(entry)).split(u'\n'))
+        if (line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5);
+    const QStringList arguments = execArguments(exec);
+    ASSERT_EQ(arguments, QStringList{program}) << exec.toStdString();
+
+    // What the desktop would start: a second start of this program, which hands over to the first.
+    QProcess fromEntry;
+    fromEntry.setProcessEnvironment(user.environment());
+    fromEntry.start(arguments.first(), arguments.mid(1));
+    ASSERT_TRUE(fromEntry.waitForFinished(hangLimitMs));
+    EXPECT_EQ(fromEntry.exitCode(), 0);
+    EXPECT_EQ(client.state(), QProcess::Running);
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    ASSERT_TRUE(ended(client));
+    EXPECT_EQ(client.exitCode(), 0);
 }
 
 } // namespace

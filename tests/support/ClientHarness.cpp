@@ -15,7 +15,6 @@
 ClientHarness::ClientHarness(QUrl serviceUrl) : m_serviceUrl(std::move(serviceUrl))
 {
     QDir().mkpath(downloadsFolder());
-    m_log.volumes = VolumeList{};
 }
 
 HomeScreen* ClientHarness::startSignedIn(ClientConfig config)

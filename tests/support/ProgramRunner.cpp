@@ -34,6 +34,9 @@ QProcessEnvironment IsolatedUser::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), m_dir.filePath(QStringLiteral("Downloads")));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No service unless a test starts one: a closed port, so a test build's client never talks to
+    // the service its build names (the demo's, when one runs here).
+    env.insert(QStringLiteral("ORVANE_TEST_SERVICE_URL"), QStringLiteral("http://127.0.0.1:1"));
     if (m_display.isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {

@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "BuildConfig.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -40,6 +42,11 @@ void writeFile(const QString& path, const QByteArray& bytes)
 QString stagePath(const QString& relative)
 {
     return QDir(QStringLiteral(ORVANE_STAGE_DIR)).filePath(relative);
+}
+
+QString stagedDaemonPath()
+{
+    return stagePath(QStringLiteral("data/tessel_assets/assets/orvane_daemon/" ORVANE_DAEMON_NAME));
 }
 
 void runTask(QCoro::Task<>&& task)

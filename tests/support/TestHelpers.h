@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 // Runs the event loop until `done` holds or the time is up; returns whether it held.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -20,6 +21,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // The build's staged installation: <stage>/orvane, <stage>/data/...
 QString stagePath(const QString& relative = {});
+// The simulated daemon as staged, under this build's name for it.
+QString stagedDaemonPath();
 
 // Runs a coroutine to completion on the event loop, rethrowing what it throws (a throw that
 // reaches QCoro::waitFor directly would leave its loop running).
@@ -40,3 +43,9 @@ template <typename T> T runTask(QCoro::Task<T>&& task)
     return std::move(*result);
 }
 void runTask(QCoro::Task<>&& task);
+
+// Texts in GoogleTest's messages as text, not as bytes.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 #include "platform/AesGcmSealer.h"
 #include "platform/VolumeSourceLinux.h"
+#include "platform/XdgAutostart.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -45,6 +46,7 @@ public:
     QCoro::Task<bool> endAllDaemons() override
     {
         ++m_log.endAllDaemonsRuns;
+        m_log.exitSteps.append(QStringLiteral("daemons ended"));
         co_return true;
     }
     QCoro::Task<> relaxDiskTimeout() override
@@ -111,7 +113,10 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.system = std::make_unique<RecordingSystemCommands>(log);
     platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
     platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);
-    platform.launchAtStartup = std::make_unique<FakeLaunchAtStartup>(log);
+    if (log.autostartFolder.isEmpty())
+        platform.launchAtStartup = std::make_unique<FakeLaunchAtStartup>(log);
+    else
+        platform.launchAtStartup = std::make_unique<XdgAutostart>(log.autostartFolder);
     platform.tray = std::make_unique<FakeTray>(log);
     return platform;
 }

@@ -22,8 +22,12 @@ struct PlatformLog {
     int endAllDaemonsRuns = 0;
     std::deque<std::optional<QString>> pickedFolders; // answers of the folder picker, in order
     bool launchAtStartupEnabled = false;
+    // Where set, the real autostart entry in this folder takes the fake's place.
+    QString autostartFolder;
     bool relaxDiskTimeoutFails = false;
-    std::optional<VolumeList> volumes; // none: the real volumes of this machine
+    // The volumes the disk-space query lists: none until a test scripts some; std::nullopt only
+    // where a test asks for this machine's own.
+    std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
@@ -31,6 +35,9 @@ struct PlatformLog {
     QString trayToolTip;
     QStringList trayMenu; // "key:label", a separator as ":"
     QStringList trayMessages; // "title: text", in order
+    // The system-wide steps of the client's end, in the order they came: "tray removed",
+    // "daemons ended".
+    QStringList exitSteps;
 };
 
 // The tray of a test platform, driven by the test: it emits what a user's clicks would.
@@ -59,7 +66,11 @@ public:
     }
     void setToolTip(const QString& text) override { m_log.trayToolTip = text; }
     void show() override { m_log.trayShown = true; }
-    void remove() override { m_log.trayShown = false; }
+    void remove() override
+    {
+        m_log.trayShown = false;
+        m_log.exitSteps.append(QStringLiteral("tray removed"));
+    }
     bool isAvailable() const override { return m_log.trayAvailable; }
     void showMessage(const QString& title, const QString& text) override
     {

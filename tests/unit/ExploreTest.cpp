@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,8 @@ struct ExploreTest : ::testing::Test {
         QDir().mkpath(dir.filePath("data/Orvane"));
         qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit());
         qputenv("ORVANE_SIM_PLOT_MS", "200");
+        // This machine's own disks stay out of reach: the automatic choice would make folders there.
+        ASSERT_TRUE(runTask(platform.volumes->queryVolumes()).isEmpty());
         state = makeState();
     }
     void TearDown() override
@@ -295,10 +298,12 @@ TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)
     runTask(state->startExploreTask());
     ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 4 && state->tasks()[3].process; }));
     const qint64 pid = state->tasks()[3].process->processId();
+    const QPointer<QProcess> removed = state->tasks()[3].process;
     state->removeTask(state->tasks()[3].run);
     EXPECT_EQ(state->tasks().size(), 3);
     ASSERT_TRUE(waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }));
-    QTest::qWait(100);
+    // The run's end has been handled once its process object is gone.
+    ASSERT_TRUE(waitUntil([&] { return removed.isNull(); }));
     EXPECT_EQ(again.size(), 2);
     EXPECT_EQ(state->tasks().size(), 3);
 }
@@ -325,7 +330,8 @@ TEST_F(ExploreTest, ARunThatEndsOkIsCountedAtOnceAndItsEndWarnsOfNothing)
     runTask(state->startExploreTask());
     ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && allEnded(); }));
     EXPECT_TRUE(waitUntil([&] { return state->localPlanetCount() == 1; }));
-    QTest::qWait(50);
+    // Until the run's process object is gone, its end may still warn.
+    EXPECT_TRUE(waitUntil([&] { return state->findChildren<QProcess*>().isEmpty(); }));
     qInstallMessageHandler(previous);
     EXPECT_EQ(state->tasks()[0].status, "ok");
     EXPECT_GT(redraws, redrawsBefore);

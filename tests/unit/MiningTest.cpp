@@ -109,7 +109,7 @@ struct SupervisorTest : ::testing::Test {
     QString record = dir.filePath("starts.jsonl");
     QString userName = QStringLiteral("Zoë");
     QString apiKey = QStringLiteral("key with \"quotes\"");
-    DaemonSupervisor supervisor{{stagePath("data/tessel_assets/assets/orvane_daemon/orvane_daemon"),
+    DaemonSupervisor supervisor{{stagedDaemonPath(),
                                  stagePath("data/tessel_assets/assets/orvane_daemon"),
                                  [this] { return qMakePair(userName, apiKey); }}};
 
@@ -124,6 +124,9 @@ struct SupervisorTest : ::testing::Test {
     {
         return supervisor.daemonProcess() && supervisor.daemonProcess()->state() == QProcess::Running;
     }
+    // Every start makes its process object at once, before the process runs: what the supervisor
+    // holds right after a call tells whether that call started a daemon.
+    qsizetype processObjects() const { return supervisor.findChildren<QProcess*>().size(); }
 };
 
 TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
@@ -138,8 +141,8 @@ TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
     const qint64 firstPid = supervisor.daemonProcess()->processId();
 
     supervisor.applyServerEndpoint("10.0.0.5", "9000"); // same text, e.g. 9000 then "9000"
-    QTest::qWait(300);
-    EXPECT_EQ(starts().size(), 1);
+    EXPECT_EQ(processObjects(), 1);
+    EXPECT_EQ(supervisor.daemonProcess()->processId(), firstPid);
 
     supervisor.applyServerEndpoint("10.0.0.5", "9001");
     // The new run's handle replaces the old one once the new process has started.
@@ -155,9 +158,9 @@ TEST_F(SupervisorTest, ACrashedDaemonIsNotRestartedUnderTheSameEndpoint)
     supervisor.applyServerEndpoint("h", "1");
     ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 1; })); // the daemon has told its start
     ::kill(pid_t(supervisor.daemonProcess()->processId()), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr && processObjects() == 0; }));
     supervisor.applyServerEndpoint("h", "1");
-    QTest::qWait(300);
+    EXPECT_EQ(processObjects(), 0);
     EXPECT_EQ(starts().size(), 1);
     EXPECT_EQ(supervisor.daemonProcess(), nullptr);
 }
@@ -165,7 +168,7 @@ TEST_F(SupervisorTest, ACrashedDaemonIsNotRestartedUnderTheSameEndpoint)
 TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
 {
     supervisor.applyServerEndpoint("", "");
-    QTest::qWait(300);
+    EXPECT_EQ(processObjects(), 0);
     EXPECT_TRUE(starts().isEmpty());
     supervisor.applyServerEndpoint("null", "null"); // an answer without the members
     ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 1; })); // the daemon has told its start
@@ -217,7 +220,7 @@ TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
-    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_LT(clock.elapsed(), 20'000); // ended by the whole limit, not by the 30 s stall limit
     EXPECT_EQ(leftovers(), QStringList());
 
     // Within both limits the installer arrives.

@@ -233,6 +233,124 @@ TEST_F(ExtrasTest, TheFirstRunQuestionLivesInsideTheWindowAndKeepsThePageUnderIt
     EXPECT_EQ(home->shownPage(), before);
 }
 
+// The real autostart entry: written at the first start, and the Settings switch shows what is on
+// disk at each start, whoever changed it.
+TEST_F(ExtrasTest, TheStartAtLogOnSwitchFollowsTheRealEntry)
+{
+    QTemporaryDir config;
+    client.log().autostartFolder = config.filePath("autostart");
+    const QString entry = config.filePath("autostart/Orvane.desktop");
+    client.app().openPreferences().setFlag("isFirst", true);
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    const QStringList lines = QString::fromUtf8(readFile(entry)).split(u'\n');
+    EXPECT_TRUE(lines.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"")) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("Name=Orvane"));
+    auto settingsSwitch = [&] { return home->findChild<QAbstractButton*>("launchAtStartup"); };
+    EXPECT_TRUE(settingsSwitch()->isChecked());
+
+    // Removed outside the client (the desktop's own settings): off at the next start.
+    ASSERT_TRUE(QFile::remove(entry));
+    home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(settingsSwitch()->isChecked());
+    EXPECT_FALSE(QFile::exists(entry)); // only the first start writes it unasked
+
+    // The switch writes and removes the entry, and the next start shows what it left.
+    home->showPage(HomeScreen::Settings);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        settingsSwitch()->click();
+        EXPECT_EQ(QFile::exists(entry), on);
+        home = client.startSignedIn();
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(settingsSwitch()->isChecked(), on);
+        home->showPage(HomeScreen::Settings);
+    }
+}
+
+// The Explore page as a user drives it: a typed temporary folder, Start New Task with each of its
+// messages shown on the page, and Browse... remembered for the next start.
+TEST_F(ExtrasTest, TheExplorePageDrivenByHand)
+{
+    constexpr qint64 GiB = qint64(1) << 30;
+    client.log().volumes = VolumeList{}; // nothing chosen automatically
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    home->showPage(HomeScreen::Explore);
+    auto* temporary = home->findChild<QLineEdit*>("temporaryPath");
+    auto* temporaryError = home->findChild<QLabel*>("temporaryPathError");
+    auto* destinationError = home->findChild<QLabel*>("destinationError");
+    auto* start = home->findChild<QPushButton*>("startTaskButton");
+    const auto shown = [](QLabel* label) { return label->isVisible() ? label->text() : QString(); };
+
+    // Nothing typed, nothing chosen, no volume to choose from: the first missing folder is named.
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shown(temporaryError).isEmpty(); }));
+    EXPECT_EQ(shown(temporaryError), ExploreState::temporaryPathEmpty);
+    EXPECT_EQ(shown(destinationError), QString());
+
+    // A temporary folder typed, still no destination.
+    const QString tempRoot = QDir(volumes.path()).filePath("t");
+    const QString destRoot = QDir(volumes.path()).filePath("d");
+    const QString typed = tempRoot + "/scratch space";
+    temporary->setFocus();
+    QTest::keyClicks(temporary, typed);
+    EXPECT_EQ(home->explore().temporaryPath(), typed);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown(destinationError) == ExploreState::destinationEmpty; }))
+        << shown(destinationError).toStdString();
+    EXPECT_EQ(shown(temporaryError), QString());
+
+    // A destination added with Add...; the volumes under the two folders decide.
+    QDir().mkpath(destRoot + "/planets");
+    client.log().pickedFolders = {destRoot + "/planets"};
+    QTest::mouseClick(home->findChild<QPushButton*>("addDestinationButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home->explore().destination() == destRoot + "/planets"; }));
+
+    const auto volumeAt = [](const QString& root, qint64 free) {
+        return VolumeInfo{root, root, 2 * free, free, free};
+    };
+    const struct {
+        const char* name;
+        VolumeList volumes;
+        QString temporaryMessage;
+        QString destinationMessage;
+    } cases[] = {
+        {"temporary volume too small", {volumeAt(tempRoot, 200 * GiB), volumeAt(destRoot, 500 * GiB)},
+         ExploreState::temporaryTooSmall, ""},
+        {"destination volume too small", {volumeAt(tempRoot, 500 * GiB), volumeAt(destRoot, 100 * GiB)},
+         "", ExploreState::destinationTooSmall},
+        {"one volume for both, too small", {volumeAt(volumes.path(), 300 * GiB)}, ExploreState::sharedVolumeTooSmall, ""},
+        {"room for the run", {volumeAt(tempRoot, 500 * GiB), volumeAt(destRoot, 500 * GiB)}, "", ""},
+    };
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        client.log().volumes = test.volumes;
+        const int tasksBefore = int(home->explore().tasks().size());
+        QTest::mouseClick(start, Qt::LeftButton);
+        const bool launches = test.temporaryMessage.isEmpty() && test.destinationMessage.isEmpty();
+        EXPECT_TRUE(waitUntil([&] {
+            return shown(temporaryError) == test.temporaryMessage && shown(destinationError) == test.destinationMessage &&
+                   int(home->explore().tasks().size()) == tasksBefore + (launches ? 1 : 0);
+        })) << shown(temporaryError).toStdString() << " / " << shown(destinationError).toStdString();
+    }
+    // The run started with the typed folder, which is not remembered: only Browse... is.
+    ASSERT_EQ(home->explore().tasks().size(), 1u);
+    EXPECT_EQ(client.app().openPreferences().getText("lastTempPath").value_or(QString()), QString());
+
+    const QString browsed = QDir(volumes.path()).filePath("browsed 'tmp'");
+    QDir().mkpath(browsed);
+    client.log().pickedFolders = {browsed};
+    QTest::mouseClick(home->findChild<QPushButton*>("browseButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return temporary->text() == browsed; }));
+    EXPECT_EQ(client.app().openPreferences().getText("lastTempPath"), browsed);
+    home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->findChild<QLineEdit*>("temporaryPath")->text(), browsed);
+}
+
 TEST_F(ExtrasTest, EscapeClosesTheQuestionsThatAClickOutsideWouldClose)
 {
     client.app().openPreferences().setFlag("isFirst", true);

@@ -65,10 +65,23 @@ struct HomeTest : ::testing::Test {
         qunsetenv("ORVANE_SIM_ID_DELAY_MS");
     }
     HomeScreen* home() const { return qobject_cast<HomeScreen*>(const_cast<ClientHarness&>(client).app().topPage()); }
-    void resizeWindow(int width)
+    // Resizes the window and waits until the home screen's layouts have taken the new width: the
+    // side menu's form and the dashboard's arrangement follow it.
+    bool resizeWindow(int width)
     {
         client.window().resize(width, 600);
-        QTest::qWait(50); // the layouts settle
+        HomeScreen* page = home();
+        return waitUntil([&] {
+            const bool compact = page->menu().isCompact();
+            const int menuWidth = compact ? SideMenu::compactWidth : SideMenu::fullWidth;
+            const QRect card = page->dashboard().cards()[1]->geometry();
+            const QRect panel = page->dashboard().panel()->geometry();
+            const bool arranged = page->dashboard().isWide() ? panel.left() > card.right()
+                                                             : panel.top() > page->dashboard().cards()[3]->geometry().bottom();
+            return page->menu().width() == menuWidth && arranged &&
+                   page->menu().item(0)->toolButtonStyle() ==
+                       (compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        });
     }
     QList<QWidget*> shownRows(const char* name) const
     {
@@ -91,7 +104,7 @@ TEST_F(HomeTest, TheLayoutFollowsTheWindowWidth)
     } cases[] = {{1024, false, true}, {850, false, true}, {849, false, false}, {600, false, false}, {599, true, false}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.width);
-        resizeWindow(test.width);
+        EXPECT_TRUE(resizeWindow(test.width));
         EXPECT_EQ(page->menu().isCompact(), test.compactMenu);
         EXPECT_EQ(page->menu().width(), test.compactMenu ? SideMenu::compactWidth : SideMenu::fullWidth);
         EXPECT_EQ(page->menu().item(0)->toolButtonStyle(), test.compactMenu ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
@@ -115,7 +128,7 @@ TEST_F(HomeTest, TheDashboardShowsTheCountersAndLeadsWhereEachTapSays)
     service.setScenario(scenario);
     HomeScreen* page = client.startSignedIn();
     ASSERT_NE(page, nullptr);
-    resizeWindow(1024);
+    ASSERT_TRUE(resizeWindow(1024));
     DashboardPage& dashboard = page->dashboard();
     const QStringList lines = dashboard.cards()[0]->valueLabel()->visibleLines();
     EXPECT_EQ(lines.size(), 2);
@@ -170,9 +183,9 @@ TEST_F(HomeTest, TheAutomaticFolderChoiceIsShownAtOnceEvenWhenTheFirstPollFails)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->startFinished(); }));
     ASSERT_TRUE(waitUntil([&] { return !page->explore().temporaryPath().isEmpty(); }));
-    QTest::qWait(100);
-    EXPECT_EQ(page->findChild<QLineEdit*>("temporaryPath")->text().toStdString(),
-              page->explore().temporaryPath().toStdString());
+    auto* field = page->findChild<QLineEdit*>("temporaryPath");
+    EXPECT_TRUE(waitUntil([&] { return field->text() == page->explore().temporaryPath(); }))
+        << field->text().toStdString() << " / " << page->explore().temporaryPath().toStdString();
 }
 
 TEST_F(HomeTest, AFirstRunOffersToExploreFollowsTheRunAndSignOutEndsEverything)

@@ -69,6 +69,12 @@ struct SignInTest : ::testing::Test {
         QTest::mouseClick(form().signInButton(), Qt::LeftButton);
     }
     bool waitForNotice() { return waitUntil([&] { return !client.app().overlay().noticeText().isEmpty(); }); }
+    // A news notice that has slid in: centred across the window, wholly inside it.
+    static bool atRest(QWidget* notice)
+    {
+        const QWidget* host = notice->parentWidget();
+        return notice->x() == (host->width() - notice->width()) / 2 && host->rect().contains(notice->geometry());
+    }
     PreferenceStore& prefs() { return client.app().openPreferences(); }
 };
 
@@ -151,7 +157,7 @@ TEST_F(SignInTest, ManualFailuresShowTheirMessageAndKeepTheFields)
         EXPECT_EQ(client.app().credentials().apiKey, "wrong key");
         EXPECT_FALSE(prefs().getText("username").has_value());
         client.app().overlay().hideBusy();
-        QTest::qWait(LoadingOverlay::noticeMs + 100);
+        ASSERT_TRUE(waitUntil([&] { return client.app().overlay().noticeText().isEmpty(); }));
     }
     // Empty fields are sent as empty texts.
     service.setScenario(DevService::basicScenario());
@@ -208,17 +214,22 @@ TEST_F(SignInTest, ThePictureGoesAboveTheFormAt730AndBesideItAt731)
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(formArea, nullptr);
     for (const int width : {730, 731}) {
+        SCOPED_TRACE(width);
         client.window().resize(width, 600);
-        QTest::qWait(20);
         const bool narrow = width <= SignInPage::narrowWidth;
-        EXPECT_EQ(page.isNarrow(), narrow) << width;
-        if (narrow) {
-            EXPECT_LT(picture->geometry().bottom(), formArea->geometry().top());
-            EXPECT_EQ(picture->height(), qRound(page.height() * 0.4));
-        } else {
-            EXPECT_GT(picture->geometry().left(), formArea->geometry().left());
-            EXPECT_NEAR(picture->width(), formArea->width(), 1);
-        }
+        // The layouts settle after the resize: wait for the arrangement, then look at it.
+        const auto arranged = [&] {
+            if (page.isNarrow() != narrow)
+                return false;
+            return narrow ? picture->geometry().bottom() < formArea->geometry().top() &&
+                                picture->height() == qRound(page.height() * 0.4)
+                          : picture->geometry().left() > formArea->geometry().left() &&
+                                std::abs(picture->width() - formArea->width()) <= 1;
+        };
+        EXPECT_TRUE(waitUntil(arranged)) << "picture " << picture->geometry().x() << "," << picture->geometry().y()
+                                         << " " << picture->width() << "x" << picture->height() << ", form "
+                                         << formArea->geometry().x() << "," << formArea->geometry().y() << " "
+                                         << formArea->width() << "x" << formArea->height();
     }
 }
 
@@ -272,7 +283,7 @@ TEST_F(NewsTest, ANoticeShownAtStartStaysAboveTheHomeScreenOpenedAfterIt)
     typeAndSignIn(DevService::demoName(), DevService::demoKey());
     ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
     ASSERT_TRUE(waitUntil([&] { return !client.app().overlay().isBusy(); }, std::chrono::seconds(10)));
-    QTest::qWait(NoticeLayer::slideInMs + 200);
+    ASSERT_TRUE(waitUntil([&] { return atRest(notice); }));
 
     // What a click on the notice's close control lands on is that control, not the page.
     auto* closeButton = notice->findChild<QWidget*>("noticeClose");
@@ -355,8 +366,11 @@ TEST_F(NewsTest, TheTimerChecksAgainAndNoticesStack)
     service.setScenario(scenarioWith("news", QJsonObject{{"id", "b"}, {"title", "Second"}, {"action", "Go"}, {"url", "x:"}}));
     ASSERT_TRUE(waitUntil([&] { return client.app().notices().notices().size() == 2; }));
     const auto notices = client.app().notices().notices();
-    QTest::qWait(1700); // both have slid in
+    // Both slide in from the right edge to rest centred at the bottom, the later one above.
+    ASSERT_TRUE(waitUntil([&] { return atRest(notices[0]) && atRest(notices[1]); }))
+        << notices[0]->x() << " " << notices[1]->x();
     EXPECT_LT(notices[1]->geometry().bottom(), notices[0]->geometry().top());
+    EXPECT_TRUE(notices[0]->parentWidget()->rect().contains(notices[0]->geometry()));
 }
 
 } // namespace

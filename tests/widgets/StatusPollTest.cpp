@@ -128,6 +128,40 @@ TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
     EXPECT_EQ(daemonStarts()[0].at(0).toString(), "null");
 }
 
+// The client's main loop: the timer's ticks poll again; an endpoint that changes restarts the
+// daemon once, one that stays restarts nothing; a tick never blocks the window.
+TEST_F(StatusPollTest, TheTimerPollsAgainAndOnlyAChangedEndpointRestartsTheDaemon)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    // The start's poll and the first tick name port 9000, every later answer 9001.
+    scenario.insert("endpoints", QJsonArray{QJsonArray{"127.0.0.1", 9000}, QJsonArray{"127.0.0.1", 9000},
+                                            QJsonArray{"127.0.0.1", 9001}});
+    service.setScenario(scenario);
+    ClientConfig config;
+    config.pollInterval = std::chrono::milliseconds(200);
+    HomeScreen* home = client.startSignedIn(config);
+    ASSERT_NE(home, nullptr);
+    const int busyAtStart = client.busyShows();
+    ASSERT_GE(busyAtStart, 1);
+
+    ASSERT_TRUE(waitUntil([&] { return home->statusPoll().completedPolls() >= 5; }, std::chrono::seconds(30)));
+    int updates = 0;
+    for (const QJsonValue& request : service.requests())
+        updates += request.toObject().value("path") == "/api/update";
+    EXPECT_GE(updates, 5);
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 2; }));
+    EXPECT_EQ(daemonStarts()[0].at(1).toString(), "9000");
+    EXPECT_EQ(daemonStarts()[1].at(1).toString(), "9001");
+    // Ticks after the change keep that daemon: no third start is under way.
+    EXPECT_EQ(home->supervisor().serverPort(), "9001");
+    const int pollsNow = home->statusPoll().completedPolls();
+    ASSERT_TRUE(waitUntil([&] { return home->statusPoll().completedPolls() >= pollsNow + 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(home->supervisor().findChildren<QProcess*>().size(), 1);
+    EXPECT_EQ(daemonStarts().size(), 2);
+    EXPECT_EQ(client.busyShows(), busyAtStart);
+    EXPECT_FALSE(client.app().overlay().isBusy());
+}
+
 QJsonObject updateAnswers(const QJsonObject& response)
 {
     QJsonObject scenario = DevService::basicScenario();
@@ -152,7 +186,8 @@ TEST_F(StatusPollTest, AnAnswerThatIsNotAnObjectFailsThePollAndLeavesTheDaemonAl
         EXPECT_EQ(client.topPageName(), "homeScreen");
         EXPECT_EQ(client.app().records().accountCounters[0].valueText, before);
     }
-    QTest::qWait(300);
+    // A daemon start makes its process object at once: one object means no second start.
+    EXPECT_EQ(home->supervisor().findChildren<QProcess*>().size(), 1);
     EXPECT_EQ(daemonStarts().size(), 1);
 }
 

@@ -74,7 +74,9 @@ TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
     tray().choose(WindowBehaviour::exitKey);
     EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
     EXPECT_EQ(client.exitRequests(), 1);
-    EXPECT_FALSE(client.log().trayShown); // removed before the daemons are ended
+    EXPECT_FALSE(client.log().trayShown);
+    // The icon goes first: the daemons' end may take a while, and no icon offers a client that is ending.
+    EXPECT_EQ(client.log().exitSteps, (QStringList{"tray removed", "daemons ended"}));
 
     client.storeDemoAccount();
     client.start();
@@ -100,9 +102,11 @@ TEST_F(TrayTest, ExitEndsAtOnceWhenNobodyIsSignedInAndAsksOnceOtherwise)
     EXPECT_EQ(client.log().endAllDaemonsRuns, 1);
     tray().choose(WindowBehaviour::exitKey);
     EXPECT_EQ(client.exitRequests(), 0);
+    client.log().exitSteps.clear();
     clickDialogButton(behaviour().exitDialog(), 1); // OK
     EXPECT_EQ(client.log().endAllDaemonsRuns, 2);
     EXPECT_EQ(client.exitRequests(), 1);
+    EXPECT_EQ(client.log().exitSteps, (QStringList{"tray removed", "daemons ended"}));
 }
 
 TEST_F(TrayTest, WithoutATrayTheCloseMinimizesAndTheIconComesWithTheTray)

@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,9 +91,15 @@ TEST_F(UpdateTest, AnAnnouncedVersionIsDownloadedVerifiedAndOfferedAboveAShownWi
     EXPECT_EQ(dialogButtons(home), (QStringList{"Skip", "Later", "Update Now"}));
     EXPECT_TRUE(home->updateOffer().updateInProgress());
 
-    // Later polls make no second offer while this one is open.
+    // Later polls make no second offer while this one is open: the dialog shown stays the only one.
+    const QPointer<UpdateDialog> shown = home->updateDialog();
     const int before = downloads();
     runTask(home->statusPoll().runStatusPoll(false));
+    // A second offer would check the installer already on disk on a worker and then replace the
+    // dialog: this waits far longer than that takes.
+    EXPECT_FALSE(waitUntil([&] { return !shown || !shown->isVisible() || home->updateDialog() != shown; },
+                           std::chrono::seconds(5)));
+    EXPECT_EQ(client.window().findChildren<UpdateDialog*>().size(), 1);
     EXPECT_EQ(downloads(), before);
 }
 
@@ -166,7 +174,7 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
         {"stale installer, download answers 404", {{"downloadStatus", 404}}, "old installer", false},
         {"downloaded bytes do not match the digest", {{"hash", QString(40, 'a')}}, {}, false},
         {"digest of the wrong length", {{"hash", "abc"}}, "old installer", false},
-        {"no Downloads folder", {}, {}, true},
+        {"no Downloads folder", {}, {}, true}, // then the folder comes: see below
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -178,6 +186,7 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
         QJsonObject update = test.update;
         update.insert("newversion", "1.1.0");
         offer(update);
+        const int downloadsBefore = downloads();
         HomeScreen* home = client.startSignedIn();
         ASSERT_NE(home, nullptr);
         // The attempt runs on after the start sequence; it ends without a dialog.
@@ -189,7 +198,17 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
             EXPECT_FALSE(QFile::exists(installer));
         else
             EXPECT_EQ(readFile(installer), test.stale);
-        if (!test.removeDownloads) {
+        if (test.removeDownloads) {
+            // The attempt made no folder of its own; once the user has one, the same announcement
+            // is fetched and offered, so the attempt above did run and stopped for want of it.
+            EXPECT_FALSE(QFileInfo::exists(client.downloadsFolder()));
+            EXPECT_EQ(downloads(), downloadsBefore);
+            QDir().mkpath(client.downloadsFolder());
+            runTask(home->statusPoll().runStatusPoll(false));
+            EXPECT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+            EXPECT_EQ(downloads(), downloadsBefore + 1);
+            EXPECT_EQ(readFile(installer), installerBytes);
+        } else {
             EXPECT_EQ(downloadsContent().size(), test.stale.isEmpty() ? 0 : 1);
             // The next poll tries again.
             const int before = downloads();
@@ -212,10 +231,14 @@ TEST_F(UpdateTest, SigningOutWhileAStaleInstallerIsHashedEndsTheAttempt)
     offer({{"newversion", "1.1.0"}});
     home->statusPoll().runStatusPoll(false);
     ASSERT_TRUE(waitUntil([&] { return home->updateOffer().updateInProgress(); }));
+    const QPointer<HomeScreen> closed(home);
     home->signOut();
     ASSERT_EQ(client.topPageName(), "signInPage");
-    QTest::qWait(4000); // the digest ends meanwhile
-    EXPECT_EQ(downloads(), 0);
+    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); })); // the home screen is gone, its offer with it
+    // The digest runs on the shared pool: once that is idle, the attempt has taken its next step,
+    // which must not be a download; a request sent then reaches the service at once.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+    EXPECT_FALSE(waitUntil([&] { return downloads() > 0; }, std::chrono::seconds(2)));
     EXPECT_EQ(QFileInfo(installer).size(), qint64(1) << 30);
 }
 
@@ -244,8 +267,9 @@ TEST_F(UpdateTest, AStalledDownloadHoldsUpNeitherTheStartNorThePollTimer)
     client.start();
     auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
     ASSERT_NE(home, nullptr);
-    // Well before the download's stall limit: the start has ended, the timer runs, the question is up.
-    EXPECT_TRUE(waitUntil([&] { return home->startFinished(); }, std::chrono::seconds(5)));
+    // Before the download's stall limit (30 s) ends the download: the start has ended, the timer
+    // runs, the question is up.
+    EXPECT_TRUE(waitUntil([&] { return home->startFinished(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(home->statusPoll().timerActive());
     EXPECT_NE(home->questionDialog(), nullptr);
     EXPECT_FALSE(client.app().overlay().isBusy());
