@@ -25,6 +25,7 @@ struct PlatformLog {
     bool relaxDiskTimeoutFails = false;
     std::optional<VolumeList> volumes; // none: the real volumes of this machine
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    std::optional<bool> runsServiceInstaller; // none: as on the platform built for
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
     bool trayShown = false;
