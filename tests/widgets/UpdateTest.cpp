@@ -262,8 +262,10 @@ TEST_F(UpdateTest, WhereTheInstallerCannotRunEachVersionIsToldOfOnceWithItsChang
     auto dialogComes = [&](HomeScreen* home) {
         return waitUntil([&] { return home->updateDialog() != nullptr; }, std::chrono::milliseconds(1500));
     };
-    auto click = [&](HomeScreen* home, const char* button) {
-        home->updateDialog()->findChild<QPushButton*>(button)->click();
+    auto click = [&](HomeScreen* home, const char* name) {
+        auto* button = home->updateDialog()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
         EXPECT_TRUE(waitUntil([&] { return home->updateDialog() == nullptr; }));
         EXPECT_FALSE(home->updateOffer().updateInProgress());
     };
