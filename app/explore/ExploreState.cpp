@@ -12,6 +12,7 @@
 #include "shell/PreferenceStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -19,6 +20,9 @@
 
 #ifdef Q_OS_WIN
 #include "platform/win/UserSecurity.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -30,6 +34,14 @@ QString autoFolderUnder(const QString& root)
         folder += QDir::separator();
     return folder + QLatin1String(ExploreState::autoFolderName);
 }
+
+#ifndef Q_OS_WIN
+// Judged with the effective ids, as the kernel judges the mkdir and the daemon's writes.
+bool userMayWriteIn(const QString& folder)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+#endif
 } // namespace
 
 ExploreState::ExploreState(Context context, QObject* parent) : QObject(parent), m_context(std::move(context))
@@ -202,9 +214,34 @@ void ExploreState::cleanTemporaryFiles()
 
 // --- automatic choice and launch ------------------------------------------------------------
 
-std::optional<QString> ExploreState::prepareAutoFolder(const QString& root) const
+std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const
 {
-    const QString folder = autoFolderUnder(root);
+#ifdef Q_OS_WIN
+    Q_UNUSED(volumes);
+    return volume.root;
+#else
+    // The roots of / and of most other volumes belong to root, so a normal user's folder on such
+    // a volume is in the home folder, if that lies on it. Removable media that a desktop mounts
+    // for its user are writable at their root and keep the folder there.
+    if (userMayWriteIn(volume.root))
+        return volume.root;
+    // Resolved, so the volume found for it is the one that holds it.
+    const QString home = m_context.homeFolder.isEmpty() ? QString() : QFileInfo(m_context.homeFolder).canonicalFilePath();
+    if (home.isEmpty())
+        return std::nullopt;
+    const std::optional<VolumeInfo> homeVolume = m_context.volumes.volumeOf(home, volumes);
+    if (!homeVolume || homeVolume->root != volume.root)
+        return std::nullopt;
+    return home;
+#endif
+}
+
+std::optional<QString> ExploreState::prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const
+{
+    const std::optional<QString> parent = autoFolderParent(volume, volumes);
+    if (!parent)
+        return std::nullopt;
+    const QString folder = autoFolderUnder(*parent);
 #ifdef Q_OS_WIN
     // A drive's root lets every local account change what is below it: the folder is made for
     // this user alone, and one that is a link, a junction or another account's is passed over.
@@ -213,9 +250,9 @@ std::optional<QString> ExploreState::prepareAutoFolder(const QString& root) cons
     return folder;
 #else
     const QFileInfo info(folder);
-    if (info.exists())
-        return info.isDir() ? std::optional<QString>(folder) : std::nullopt;
-    if (!QDir().mkdir(folder)) // one level: the volume's root exists
+    if (info.exists()) // someone else's folder is no place for this user's planets
+        return info.isDir() && userMayWriteIn(folder) ? std::optional<QString>(folder) : std::nullopt;
+    if (!QDir().mkdir(folder)) // one level: its parent exists
         return std::nullopt;
     return folder;
 #endif
@@ -237,7 +274,7 @@ std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const Volu
     for (const VolumeInfo& volume : volumes) {
         if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
             continue;
-        if (const std::optional<QString> folder = prepareAutoFolder(volume.root))
+        if (const std::optional<QString> folder = prepareAutoFolder(volume, volumes))
             return AutoFolder{volume.root, *folder};
     }
     return std::nullopt;

@@ -37,6 +37,9 @@ public:
     struct Context {
         QString appSupportFolder;
         QString daemonExecutable;
+        // Linux: on a volume whose root the user cannot write to, the automatic folder goes here
+        // when the home folder lies on that volume.
+        QString homeFolder;
         VolumeSource& volumes;
         FolderPicker& folderPicker;
         UrlLauncher& urlLauncher;
@@ -91,14 +94,17 @@ private:
     void redrawIfShown();
     struct AutoFolder {
         QString root;   // of the volume
-        QString folder; // "Orvane" under it, ready
+        QString folder; // "Orvane" under its root or the user's home on it, ready
     };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
     // prepared; a volume with the root `skipRoot` is passed over.
     std::optional<AutoFolder> firstAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
                                               const QString& skipRoot = QString()) const;
     void rememberTemporaryPath(const QString& path);
-    std::optional<QString> prepareAutoFolder(const QString& root) const;
+    std::optional<QString> prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const;
+    // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
+    // none when the user can have no folder there.
+    std::optional<QString> autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const;
     void launchDaemon();
     void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);

@@ -47,7 +47,7 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
         {platform.paths.daemonExecutablePath(), platform.paths.daemonFolder(),
          [&app] { return qMakePair(app.credentials().userName, app.credentials().apiKey); }},
         this);
-    m_offer = new UpdateOffer({app.preferenceLoader(), platform.paths.downloadsFolder,
+    m_offer = new UpdateOffer({app.preferenceLoader(), platform.runsServiceInstaller, platform.paths.downloadsFolder,
                                {app.config().tls, app.config().serviceLimits.stallMs}, isShown, redrawIfAlive,
                                [&app] { app.overlay().hideBusy(); }, [&app] { app.windowManager().reveal(); },
                                [self](const UpdateAnnouncement& offered) {
@@ -65,6 +65,7 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                              isShown, redrawIfAlive, &app},
                             app.config().pollInterval, this);
     m_explore = new ExploreState({platform.paths.appSupportFolder, platform.paths.daemonExecutablePath(),
+                                  platform.paths.homeFolder,
                                   *platform.volumes, *platform.folderPicker, *platform.urlLauncher,
                                   app.preferenceLoader(), isShown, redrawIfAlive,
                                   [&app](const QString& text) { app.overlay().showInfoNotice(text); }},
@@ -304,7 +305,7 @@ void HomeScreen::askToExploreAgain()
 void HomeScreen::openUpdateDialog(const UpdateAnnouncement& announcement)
 {
     closeUpdateDialog();
-    m_dialog = new UpdateDialog(announcement, window());
+    m_dialog = new UpdateDialog(announcement, m_offer->runsInstaller(), window());
     connect(m_dialog, &UpdateDialog::skipClicked, m_offer, &UpdateOffer::skip);
     connect(m_dialog, &UpdateDialog::laterClicked, m_offer, &UpdateOffer::later);
     connect(m_dialog, &UpdateDialog::updateNowClicked, m_offer, [this] { m_offer->installUpdate(); });

@@ -145,6 +145,7 @@ QCoro::Task<> StatusPoll::checkForUpdateNow()
     } catch (const std::exception&) {
         // Without the store the poll still runs; an old skip may hold this time.
     }
+    m_context.offer.forgetToldVersions();
     co_await runStatusPoll(true);
     if (self)
         m_context.hideBusy();

@@ -27,8 +27,9 @@ QPushButton* button(const char* text, const char* name, QWidget* parent)
 }
 } // namespace
 
-UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_force(announcement.force)
+UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, bool canInstall, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      m_mayWait(!announcement.force || !canInstall)
 {
     setObjectName(QString::fromLatin1("updateDialog"));
     setWindowTitle(QString::fromLatin1(title));
@@ -55,6 +56,8 @@ UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, QWidget* pare
     auto* version = wrappedLabel(QString::fromLatin1("New Version: ") + announcement.version, content);
     version->setObjectName(QString::fromLatin1("newVersion"));
     column->addWidget(version);
+    if (!canInstall)
+        column->addWidget(wrappedLabel(QString::fromLatin1(installElsewhere), content));
     if (!announcement.changelog.isEmpty()) {
         auto* heading2 = wrappedLabel(QString::fromLatin1("Changelog:"), content);
         QFont bold = heading2->font();
@@ -80,16 +83,24 @@ UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, QWidget* pare
         buttons->addWidget(skip);
         buttons->addWidget(later);
     }
-    QPushButton* updateNow = button("Update Now", "updateNowButton", this);
-    updateNow->setDefault(true);
-    connect(updateNow, &QPushButton::clicked, this, &UpdateDialog::updateNowClicked);
-    buttons->addWidget(updateNow);
+    if (canInstall) {
+        QPushButton* updateNow = button("Update Now", "updateNowButton", this);
+        updateNow->setDefault(true);
+        connect(updateNow, &QPushButton::clicked, this, &UpdateDialog::updateNowClicked);
+        buttons->addWidget(updateNow);
+    } else if (announcement.force) {
+        // Nothing here can install it, so there is nothing to insist on: the notice closes.
+        QPushButton* ok = button("OK", "okButton", this);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, &UpdateDialog::laterClicked);
+        buttons->addWidget(ok);
+    }
     layout->addLayout(buttons);
 }
 
 void UpdateDialog::reject()
 {
     // Escape or the window's own close: "Later" when the offer may wait, nothing when it may not.
-    if (!m_force)
+    if (m_mayWait)
         emit laterClicked();
 }

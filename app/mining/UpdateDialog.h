@@ -5,13 +5,15 @@
 #include <QDialog>
 
 // The offer of a new version over the main window. It closes only through its buttons: a click
-// outside does nothing, and Escape is not a way out when the update is mandatory.
+// outside does nothing, and Escape is not a way out when the update is mandatory. Where the
+// installer cannot run, it only tells of the version: Skip and Later, or OK when it is mandatory.
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr char title[] = "Update available";
+    static constexpr char installElsewhere[] = "Install it the way you installed this app.";
 
-    UpdateDialog(const UpdateAnnouncement& announcement, QWidget* parent);
+    UpdateDialog(const UpdateAnnouncement& announcement, bool canInstall, QWidget* parent);
 
     // Escape: "Later" when the offer may wait, nothing when it may not.
     void reject() override;
@@ -22,5 +24,5 @@ signals:
     void updateNowClicked();
 
 private:
-    bool m_force;
+    bool m_mayWait; // Escape and the window's close mean Later
 };

@@ -57,16 +57,23 @@ QCoro::Task<> UpdateOffer::offerUpdate(nlohmann::json answer, QString skippedVer
     const UpdateAnnouncement announcement = UpdateAnnouncement::fromAnswer(answer);
     if (announcement.version == skippedVersion && !announcement.force)
         co_return;
+    // A notice the user cannot act on here would come back at every poll.
+    if (!m_context.runsInstaller && m_toldVersions.contains(announcement.version))
+        co_return;
     if (dismissLoading)
         m_context.hideBusy();
     m_inProgress = true;
 
     QPointer<UpdateOffer> self(this);
-    bool accepted = false;
-    try {
-        accepted = co_await prepareInstaller(announcement);
-    } catch (const std::exception&) {
-        accepted = false;
+    bool accepted = !m_context.runsInstaller; // only told of: nothing to fetch
+    if (m_context.runsInstaller) {
+        try {
+            accepted = co_await prepareInstaller(announcement);
+        } catch (const std::exception&) {
+            accepted = false;
+        }
+    } else {
+        m_toldVersions.insert(announcement.version);
     }
     if (!self)
         co_return;
@@ -126,7 +133,7 @@ QCoro::Task<bool> UpdateOffer::installUpdate()
 {
     const QString program = installerPath();
     const QString expected = m_offered.hash;
-    if (program.isEmpty())
+    if (!m_context.runsInstaller || program.isEmpty())
         co_return false;
     // Checked again right before it runs: the file may have changed since it was offered.
     const std::optional<QString> digest = co_await sha1OfFileInBackground(program);

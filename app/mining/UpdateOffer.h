@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -22,7 +23,8 @@ struct UpdateAnnouncement {
 };
 
 // Decides whether to offer an announced version, fetches and verifies its installer, brings the
-// window forward and opens the dialog; then the user's Skip, Later or Update Now.
+// window forward and opens the dialog; then the user's Skip, Later or Update Now. Where the
+// installer cannot run, the dialog only tells of the version, once per version.
 class UpdateOffer : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
 
     struct Context {
         PreferenceLoader& preferences;
+        // False: nothing is downloaded or run, and each version is told of once.
+        bool runsInstaller;
         QString downloadsFolder; // empty when the platform reports none
         InstallerDownload::Settings download;
         // The home screen: whether it is still shown, and its redraw.
@@ -45,6 +49,7 @@ public:
     explicit UpdateOffer(Context context, QObject* parent = nullptr);
 
     bool updateInProgress() const { return m_inProgress; }
+    bool runsInstaller() const { return m_context.runsInstaller; }
     // The Downloads folder joined with the installer's name; empty without a Downloads folder.
     QString installerPath() const;
 
@@ -53,6 +58,8 @@ public:
     QCoro::Task<> offerUpdate(nlohmann::json answer, QString skippedVersion, bool dismissLoading);
     void skip();
     void later();
+    // "Check Update": versions already told of are told of again.
+    void forgetToldVersions() { m_toldVersions.clear(); }
     // Runs the verified installer with no arguments and waits for it; false when it could not
     // run. The dialog stays open either way.
     QCoro::Task<bool> installUpdate();
@@ -63,4 +70,5 @@ private:
     Context m_context;
     bool m_inProgress = false;
     UpdateAnnouncement m_offered;
+    QSet<QString> m_toldVersions; // without the installer: what this home screen has shown
 };

@@ -29,6 +29,7 @@ AppPaths AppPaths::forRunningProgram()
 #endif
     paths.appSupportFolder = QDir(roaming).filePath(QStringLiteral("Orvane"));
     paths.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    paths.homeFolder = QDir::homePath();
     return paths;
 }
 

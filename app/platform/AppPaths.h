@@ -8,6 +8,7 @@ struct AppPaths {
     QString programFolder;    // folder of the running `orvane`, symbolic links resolved
     QString appSupportFolder; // per-user folder of "config.yaml" and the preference file
     QString downloadsFolder;  // empty when the platform reports none
+    QString homeFolder;       // the user's home (Linux): where first-run folders go on a volume the user cannot write to
 
     static AppPaths forRunningProgram();
 

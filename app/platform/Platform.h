@@ -25,6 +25,12 @@ struct Platform {
     std::unique_ptr<FolderPicker> folderPicker;
     std::unique_ptr<LaunchAtStartup> launchAtStartup;
     std::unique_ptr<Tray> tray;
+    // The service's installer is a Windows program: elsewhere a new version is only announced.
+#ifdef Q_OS_WIN
+    bool runsServiceInstaller = true;
+#else
+    bool runsServiceInstaller = false;
+#endif
 
     Platform();
     Platform(Platform&&) noexcept;

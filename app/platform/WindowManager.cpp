@@ -5,6 +5,15 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+// On Wayland the compositor alone places windows and decides the focus: the client asks for
+// neither, so nothing can be refused or warned about.
+bool compositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
+
 WindowManager::WindowManager(QWidget* window, QObject* parent) : QObject(parent), m_window(window)
 {
     window->installEventFilter(this);
@@ -15,7 +24,8 @@ void WindowManager::prepareAndShow()
     if (m_window->isFullScreen() || m_window->isMaximized() || m_window->isMinimized())
         m_window->setWindowState(Qt::WindowNoState);
     m_window->resize(startSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QScreen* screen = compositorPlacesWindows() ? nullptr : QGuiApplication::primaryScreen();
+    if (screen) {
         QRect frame(QPoint(), startSize);
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
@@ -33,7 +43,8 @@ void WindowManager::showActivated()
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
-    m_window->activateWindow();
+    if (!compositorPlacesWindows())
+        m_window->activateWindow();
 }
 
 void WindowManager::reveal()
@@ -44,7 +55,8 @@ void WindowManager::reveal()
         m_window->update();
     } else {
         m_window->raise();
-        m_window->activateWindow();
+        if (!compositorPlacesWindows())
+            m_window->activateWindow();
     }
 }
 

@@ -1,8 +1,10 @@
 // The real `orvane`, started the way users start it.
 #include "BuildConfig.h"
+#include "explore/DirectoryConfig.h"
 #include "platform/SingleInstance.h"
 #include "support/DevService.h"
 #include "support/ProgramRunner.h"
+#include "support/RootFixtures.h"
 #include "support/TestHelpers.h"
 #include "support/XClient.h"
 
@@ -14,9 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -482,6 +487,137 @@ TEST(Program, TheStartAtLogOnEntryStartsTheProgramFromAnAwkwardPath)
     ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
     ASSERT_TRUE(ended(client));
     EXPECT_EQ(client.exitCode(), 0);
+}
+
+// How many status polls the service has had: only a signed-in home screen polls.
+int statusPolls(const DevService& service)
+{
+    int polls = 0;
+    for (const QJsonValue& request : service.requests())
+        polls += request.toObject().value("path") == "/api/update";
+    return polls;
+}
+
+QString storedText(const QString& appSupportFolder, const char* key)
+{
+    const QJsonObject values =
+        QJsonDocument::fromJson(readFile(QDir(appSupportFolder).filePath("preferences.json"))).object();
+    return values.value(QLatin1String(key)).toString();
+}
+
+// A normal user's first run on real volumes: the client, run as a throw-away account, chooses
+// its folders itself. The roots of most volumes are root's; removable media are the user's.
+TEST(Program, AUsersFirstRunPutsTheFoldersWhereThatUserMayWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts volumes and makes an account";
+    ThrowawayUser account;
+    if (!account.exists())
+        GTEST_SKIP() << "no throw-away account: " << account.error().toStdString();
+    QProcess probe;
+    probe.start(account.launcher().first(), account.launcher().mid(1) + QStringList{"test", "-x", stagePath("orvane")});
+    if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "another account cannot reach the build in " << stagePath().toStdString();
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    struct Case {
+        const char* name;
+        bool removable; // mounted under /media/<user>, its root the user's; else root's, with the home on it
+    };
+    for (const Case& test : {Case{"home on a volume whose root is root's", false},
+                             Case{"removable media under /media/<user>", true}}) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir work;
+        QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString media = "/media/" + account.name();
+        const auto removeMedia = qScopeGuard([&] { QDir().rmdir(media); });
+        const QString mountPoint = test.removable ? media + "/ORVANE" : work.filePath("volume");
+        LoopVolume volume(work.filePath("volume.img"), mountPoint, 600, test.removable ? account.owner() : QString());
+        if (!volume.isMounted())
+            GTEST_SKIP() << "no loop-mounted volume: " << volume.error().toStdString();
+        QDir().mkpath(mountPoint + "/home");
+        IsolatedUser user(test.removable ? work.path() : mountPoint + "/home");
+        user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+        ASSERT_TRUE(account.give(user.home()));
+        user.setLauncher(account.launcher());
+        QProcess writer;
+        user.start(writer, qEnvironmentVariable("ORVANE_PREFWRITER"),
+                   {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                    DevService::demoName(), DevService::demoKey()});
+        ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+
+        const QString config = QDir(user.appSupportFolder()).filePath("config.yaml");
+        const int polls = statusPolls(service);
+        auto client = startProgram(user);
+        EXPECT_TRUE(waitUntil([&] { return statusPolls(service) > polls && QFile::exists(config); },
+                              std::chrono::seconds(20)))
+            << client->readAllStandardError().toStdString();
+        auto exit = startProgram(user, {QStringLiteral("--exit")});
+        exit->waitForFinished(5000);
+        ASSERT_TRUE(ended(*client));
+
+        const QString folder = (test.removable ? mountPoint : user.home()) + "/Orvane";
+        EXPECT_EQ(DirectoryConfig::load(config).value_or(QStringList()).join('|').toStdString(), folder.toStdString());
+        EXPECT_EQ(storedText(user.appSupportFolder(), "lastTempPath").toStdString(), folder.toStdString());
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(QFileInfo(folder).ownerId(), account.uid());
+        if (!test.removable) {
+            EXPECT_FALSE(QFileInfo::exists(mountPoint + "/Orvane"));
+        }
+    }
+}
+
+// Qt's warnings are what this test reads: every line the client writes to its error output.
+TEST(Program, UnderAWaylandCompositorTheClientSignsInShowsTheDashboardAndEndsWithExit)
+{
+    HeadlessCompositor compositor;
+    if (!compositor.isRunning())
+        GTEST_SKIP() << "needs weston: " << compositor.log().toStdString();
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setWaylandSocket(compositor.socketPath());
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    user.setVariable("QT_LOGGING_RULES", "");
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    QProcess writer;
+    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
+                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                  DevService::demoName(), DevService::demoKey()});
+    ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+
+    auto client = startProgram(user);
+    QString scene;
+    // Signed in: the home screen, whose first page is the dashboard, polls and starts mining.
+    EXPECT_TRUE(waitUntil([&] { return statusPolls(service) > 0 && miningDaemonPid(record) != 0; },
+                          std::chrono::seconds(20)))
+        << client->readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        scene = compositor.sceneGraph();
+        return scene.contains(QStringLiteral("top-level window 'Orvane'"));
+    })) << scene.toStdString();
+
+    // A second start hands over to the running client, which comes forward as far as Wayland lets it.
+    auto second = startProgram(user);
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(client->waitForFinished(500));
+
+    const qint64 daemon = miningDaemonPid(record);
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(5000));
+    EXPECT_EQ(exit->exitCode(), 0);
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client->exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return daemon == 0 || processGone(daemon); }));
+    // Centring and focusing are the compositor's: the client does not ask, so nothing is refused.
+    const QString errors = QString::fromLocal8Bit(client->readAllStandardError());
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-IsolatedUser::IsolatedUser()
+IsolatedUser::IsolatedUser(const QString& parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/orvane-user-XXXXXX")
+                             : QDir(parent).filePath(QStringLiteral("orvane-user-XXXXXX")))
 {
     for (const char* sub : {"data", "config", "cache", "run", "Downloads"})
         QDir(m_dir.path()).mkpath(QLatin1String(sub));
@@ -37,7 +39,11 @@ QProcessEnvironment IsolatedUser::environment() const
     // No service unless a test starts one: a closed port, so a test build's client never talks to
     // the service its build names (the demo's, when one runs here).
     env.insert(QStringLiteral("ORVANE_TEST_SERVICE_URL"), QStringLiteral("http://127.0.0.1:1"));
-    if (m_display.isEmpty()) {
+    if (!m_wayland.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_wayland);
+        env.remove(QStringLiteral("DISPLAY"));
+    } else if (m_display.isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -47,14 +53,76 @@ QProcessEnvironment IsolatedUser::environment() const
     return env;
 }
 
+void IsolatedUser::start(QProcess& process, const QString& program, const QStringList& arguments) const
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (m_launcher.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(m_launcher.first(), m_launcher.mid(1) + QStringList{program} + arguments);
+}
+
 std::unique_ptr<QProcess> startProgram(const IsolatedUser& user, const QStringList& arguments)
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(user.environment());
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->start(stagePath(QStringLiteral("orvane")), arguments);
+    user.start(*process, stagePath(QStringLiteral("orvane")), arguments);
     process->waitForStarted();
     return process;
+}
+
+HeadlessCompositor::HeadlessCompositor()
+{
+    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+    if (weston.isEmpty() || !m_runtime.isValid())
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("DISPLAY"));
+    m_server.setProcessEnvironment(env);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    // Pixman draws what clients show, as a real output would; --debug lets weston-debug read the
+    // scene graph; --idle-time=0: the output never blanks.
+    m_server.start(weston, {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                            QStringLiteral("--socket=wayland-orvane"),
+                            QStringLiteral("--width=1600"), QStringLiteral("--height=1000"),
+                            QStringLiteral("--idle-time=0"), QStringLiteral("--no-config"), QStringLiteral("--debug")});
+    if (!m_server.waitForStarted())
+        return;
+    const QString socket = QDir(m_runtime.path()).filePath(QStringLiteral("wayland-orvane"));
+    // The lock file comes with the socket; the shell is up a moment later.
+    if (!waitUntil([&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; })
+        || m_server.state() == QProcess::NotRunning)
+        return;
+    m_socket = socket;
+}
+
+HeadlessCompositor::~HeadlessCompositor()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(3000))
+            m_server.kill();
+        m_server.waitForFinished(1000);
+    }
+}
+
+QString HeadlessCompositor::log() const
+{
+    return QString::fromUtf8(m_server.readAll());
+}
+
+QString HeadlessCompositor::sceneGraph() const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-orvane"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+    tool.waitForFinished(5000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 VirtualDisplay::VirtualDisplay()

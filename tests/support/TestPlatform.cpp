@@ -107,6 +107,7 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.paths.programFolder = stagePath();
     platform.paths.appSupportFolder = appSupportFolder;
     platform.paths.downloadsFolder = QDir(appSupportFolder).filePath(QStringLiteral("../Downloads"));
+    platform.paths.homeFolder = QDir::cleanPath(QDir(appSupportFolder).filePath(QStringLiteral("../..")));
     platform.package = PackageInfo::ofRunningProgram();
     platform.volumes = std::make_unique<ScriptedVolumes>(log);
     platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"));
@@ -118,6 +119,8 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     else
         platform.launchAtStartup = std::make_unique<XdgAutostart>(log.autostartFolder);
     platform.tray = std::make_unique<FakeTray>(log);
+    if (log.runsServiceInstaller)
+        platform.runsServiceInstaller = *log.runsServiceInstaller;
     return platform;
 }
 

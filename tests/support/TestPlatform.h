@@ -29,6 +29,7 @@ struct PlatformLog {
     // where a test asks for this machine's own.
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    std::optional<bool> runsServiceInstaller; // none: as on the platform built for
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
     bool trayShown = false;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,7 @@ struct ExploreTest : ::testing::Test {
     Platform platform = makeTestPlatform(dir.filePath("data/Orvane"), log);
     PreferenceLoader preferences{dir.filePath("data/Orvane"), *platform.sealer};
     QString record = dir.filePath("daemon-starts.jsonl");
+    QString home = dir.filePath("home");
     QStringList notices;
     int redraws = 0;
     std::unique_ptr<ExploreState> state;
@@ -63,7 +65,7 @@ struct ExploreTest : ::testing::Test {
     std::unique_ptr<ExploreState> makeState()
     {
         return std::make_unique<ExploreState>(ExploreState::Context{
-            dir.filePath("data/Orvane"), platform.paths.daemonExecutablePath(), *platform.volumes,
+            dir.filePath("data/Orvane"), platform.paths.daemonExecutablePath(), home, *platform.volumes,
             *platform.folderPicker, *platform.urlLauncher, preferences, [] { return true; },
             [this] { ++redraws; }, [this](const QString& text) { notices.append(text); }});
     }
@@ -226,6 +228,76 @@ TEST_F(ExploreTest, TheAutomaticChoiceFillsOnlyWhatIsMissing)
     EXPECT_EQ(state->destinationError(), ExploreState::destinationEmpty);
 }
 
+// A normal user on Linux cannot write to the roots of most volumes; the client has to find its
+// folder in the home folder or not at all.
+TEST_F(ExploreTest, AVolumeWhoseRootIsNotTheUsersGetsTheFolderInTheHomeOnItOrNone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write in every folder: logic_tests_as_user runs this as a user";
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    struct Volume {
+        QString name;
+        qint64 free;
+        bool rootWritable;
+        bool holdsHome;
+    };
+    struct Case {
+        const char* name;
+        QList<Volume> volumes;
+        QString temporary; // relative to the test folder, or empty
+        QString destination;
+    };
+    const Case cases[] = {
+        {"the home's volume, root not writable", {{"sys", 400 * GiB, false, true}},
+         "volumes/sys/home/Orvane", "volumes/sys/home/Orvane"},
+        // Were the home taken for the first volume as well, both folders would go there.
+        {"a volume with neither is passed over", {{"data", 500 * GiB, false, false}, {"sys", 150 * GiB, false, true}},
+         "", "volumes/sys/home/Orvane"},
+        {"a root the user may write to keeps the folder", {{"stick", 400 * GiB, true, true}},
+         "volumes/stick/Orvane", "volumes/stick/Orvane"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        VolumeList volumes;
+        for (const Volume& spec : test.volumes) {
+            volumes.append(volume(spec.name, spec.free));
+            if (spec.holdsHome)
+                home = folderOn(spec.name, "home");
+            if (!spec.rootWritable) {
+                ASSERT_TRUE(QFile::setPermissions(volumes.last().root, readOnly));
+            }
+        }
+        log.volumes = volumes;
+        preferences.openPreferences().setText("lastTempPath", QString());
+        state = makeState();
+        runTask(state->startExploreTask());
+        const QString temporary = test.temporary.isEmpty() ? QString() : dir.filePath(test.temporary);
+        EXPECT_EQ(state->temporaryPath(), temporary);
+        EXPECT_EQ(state->destination(), dir.filePath(test.destination));
+        EXPECT_TRUE(QFileInfo(dir.filePath(test.destination)).isDir());
+        EXPECT_EQ(state->temporaryPathError(), temporary.isEmpty() ? ExploreState::temporaryPathEmpty : "");
+        if (!temporary.isEmpty()) {
+            // The run's planet lands there: the folder is this user's to write.
+            ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && allEnded(); }));
+            EXPECT_EQ(QDir(dir.filePath(test.destination)).entryList({"*.planet"}).size(), 1);
+        }
+        for (const VolumeInfo& made : volumes)
+            QFile::setPermissions(made.root, readOnly | QFileDevice::WriteOwner);
+        QDir(dir.filePath("volumes")).removeRecursively();
+        QFile::remove(state->configPath());
+    }
+
+    // Another's folder at a root the user may write to is no place for planets either.
+    log.volumes = VolumeList{volume("shared", 500 * GiB)};
+    QDir().mkpath(dir.filePath("volumes/shared/Orvane"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("volumes/shared/Orvane"), readOnly));
+    state = makeState();
+    runTask(state->startExploreTask());
+    EXPECT_EQ(state->destination(), std::nullopt);
+    EXPECT_EQ(state->temporaryPath(), QString());
+    QFile::setPermissions(dir.filePath("volumes/shared/Orvane"), readOnly | QFileDevice::WriteOwner);
+}
+
 TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
 {
     struct Case {
@@ -357,7 +429,7 @@ TEST_F(ExploreTest, ADaemonThatCannotStartMakesNoTaskAndDisposalEndsEveryRun)
     // A missing program fails after start has returned here; an empty one inside start, as
     // every failed start does on Windows. Either way the run leaves nothing behind.
     for (const QString& program : {dir.filePath("no-daemon"), QString()}) {
-        ExploreState::Context context{dir.filePath("data/Orvane"), program, *platform.volumes,
+        ExploreState::Context context{dir.filePath("data/Orvane"), program, home, *platform.volumes,
                                       *platform.folderPicker, *platform.urlLauncher, preferences,
                                       [] { return true; }, [] {}, [](const QString&) {}};
         ExploreState missing(context);

@@ -29,6 +29,7 @@ QString sha1Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
+// The installer's way (Windows): downloaded, verified and run. Linux only tells of the version.
 struct UpdateTest : ::testing::Test {
     QTemporaryDir dir;
     QString served = dir.filePath("served-installer");
@@ -39,6 +40,7 @@ struct UpdateTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(service.isRunning());
+        client.log().runsServiceInstaller = true;
         writeFile(served, installerBytes);
         client.start();
         client.storeDemoAccount();
@@ -276,6 +278,72 @@ TEST_F(UpdateTest, AStalledDownloadHoldsUpNeitherTheStartNorThePollTimer)
     EXPECT_TRUE(home->updateOffer().updateInProgress()); // the download is still under way
 }
 
+// The service's installer is a Windows program: on Linux it is neither fetched nor run, and a
+// notice the user cannot act on here does not come back at every poll.
+TEST_F(UpdateTest, WhereTheInstallerCannotRunEachVersionIsToldOfOnceWithItsChangelog)
+{
+    client.log().runsServiceInstaller = false;
+    auto dialogComes = [&](HomeScreen* home) {
+        return waitUntil([&] { return home->updateDialog() != nullptr; }, std::chrono::milliseconds(1500));
+    };
+    auto click = [&](HomeScreen* home, const char* name) {
+        auto* button = home->updateDialog()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+        EXPECT_TRUE(waitUntil([&] { return home->updateDialog() == nullptr; }));
+        EXPECT_FALSE(home->updateOffer().updateInProgress());
+    };
+    offer({{"newversion", "1.1.0"}, {"changelog", "Faster exploring."}});
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(dialogComes(home));
+    EXPECT_EQ(home->updateDialog()->findChild<QLabel*>("newVersion")->text(), "New Version: 1.1.0");
+    EXPECT_EQ(home->updateDialog()->findChild<QLabel*>("changelog")->text(), "Faster exploring.");
+    QStringList texts;
+    for (QLabel* label : home->updateDialog()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(UpdateDialog::installElsewhere)) << texts.join(" | ").toStdString();
+    EXPECT_EQ(dialogButtons(home), (QStringList{"Skip", "Later"}));
+
+    // Later: not again at the next poll of this run, but again when asked for.
+    click(home, "laterButton");
+    runTask(home->statusPoll().runStatusPoll(false));
+    EXPECT_FALSE(dialogComes(home));
+    home->findChild<QPushButton*>("checkUpdateButton")->click();
+    ASSERT_TRUE(dialogComes(home));
+    click(home, "laterButton");
+
+    // A newer version is told of; Skip keeps it quiet in later runs too.
+    offer({{"newversion", "1.2.0"}});
+    runTask(home->statusPoll().runStatusPoll(false));
+    ASSERT_TRUE(dialogComes(home));
+    EXPECT_EQ(home->updateDialog()->findChild<QLabel*>("newVersion")->text(), "New Version: 1.2.0");
+    click(home, "skipButton");
+    EXPECT_EQ(client.app().openPreferences().getText("skip"), "1.2.0");
+    home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(dialogComes(home));
+
+    // Mandatory or not, nothing here can install it: the notice closes with OK.
+    offer({{"newversion", "1.3.0"}, {"force", true}});
+    runTask(home->statusPoll().runStatusPoll(false));
+    ASSERT_TRUE(dialogComes(home));
+    EXPECT_EQ(dialogButtons(home), QStringList{"OK"});
+    click(home, "okButton");
+    runTask(home->statusPoll().runStatusPoll(false));
+    EXPECT_FALSE(dialogComes(home));
+
+    // Nothing was fetched, and the service heard what it hears from any client.
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_TRUE(downloadsContent().isEmpty());
+    for (const QJsonValue& request : service.requests()) {
+        if (request.toObject().value("path") == "/api/update") {
+            EXPECT_EQ(request.toObject().value("bodyText").toString(),
+                      R"({"version":"1.0.5","ext":"exe","username":"ann","apikey":"orv-key-7f3a","space":"0"})");
+        }
+    }
+}
+
 TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
 {
     struct Case {
@@ -291,7 +359,7 @@ TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
     };
     QWidget parent;
     for (const Case& test : cases) {
-        UpdateDialog dialog(UpdateAnnouncement::fromAnswer(test.answer), &parent);
+        UpdateDialog dialog(UpdateAnnouncement::fromAnswer(test.answer), true, &parent);
         EXPECT_EQ(dialog.findChild<QLabel*>("newVersion")->text(), test.version);
         auto* changelog = dialog.findChild<QLabel*>("changelog");
         EXPECT_EQ(changelog != nullptr, test.changelog.has_value());
