@@ -42,8 +42,10 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     // In the same folder, so the final rename never copies across volumes.
     auto partial = std::make_unique<QTemporaryFile>(
         QFileInfo(target).absolutePath() + QString::fromLatin1(partialTemplate));
-    if (!partial->open())
+    if (!partial->open()) {
+        qWarning("update: no partial file in the downloads folder: %s", qPrintable(partial->errorString()));
         co_return false;
+    }
 
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     QNetworkRequest request(url);
@@ -76,29 +78,43 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     std::unique_ptr<QNetworkReply, LaterDeleter> owned(reply.data());
     const int status = owned->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed)
+    if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed) {
+        qWarning("update: the installer download ended with status %d: %s", status,
+                 qPrintable(writeFailed ? partial->errorString() : owned->errorString()));
         co_return false;
+    }
     const QByteArray rest = owned->readAll();
-    if (partial->size() + rest.size() > maxBytes || partial->write(rest) != rest.size() || !partial->flush())
+    if (partial->size() + rest.size() > maxBytes || partial->write(rest) != rest.size() || !partial->flush()) {
+        qWarning("update: the installer cannot be written: %s", qPrintable(partial->errorString()));
         co_return false;
+    }
     partial->close();
 
     const QString partialPath = partial->fileName();
     const std::optional<QString> digest = co_await sha1OfFileInBackground(partialPath);
-    if (!digest || *digest != expected)
+    if (!digest || *digest != expected) {
+        qWarning("update: the downloaded installer is not the one announced (%s)",
+                 digest ? "another digest" : "unreadable");
         co_return false;
+    }
 #ifdef Q_OS_WIN
     // Qt keeps a temporary file open on Windows after close(): only a rename through it can
     // move it, and that rename replaces nothing, so a stale installer goes first.
-    if (QFileInfo::exists(target) && !QFile::remove(target))
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        qWarning("update: an earlier installer cannot be replaced");
         co_return false;
-    if (!partial->rename(target))
+    }
+    if (!partial->rename(target)) {
+        qWarning("update: the installer cannot be put in place: %s", qPrintable(partial->errorString()));
         co_return false;
+    }
 #else
     std::error_code error;
     std::filesystem::rename(nativePath(partialPath), nativePath(target), error);
-    if (error)
+    if (error) {
+        qWarning("update: the installer cannot be put in place: %s", error.message().c_str());
         co_return false;
+    }
 #endif
     partial->setAutoRemove(false); // it is the installer now
     co_return true;

@@ -210,13 +210,12 @@ class Run:
             best = max(best, count)
         return best
 
-    def words(self, window, box=None, invert=True):
+    def words(self, window, box=None, invert=True, scale=2):
         """The words OCR reads in the window (or the box inside it, in window coordinates), each
         with the centre of its box in window coordinates. Inverted, the dark theme's light text
         reads best; white text on coloured buttons may need the plain image."""
         width, height, rows = self.grab(window)
         box = box or (0, 0, width, height)
-        scale = 2
         part = xwdpng.crop_scaled(width, height, rows, box, scale, invert=invert)
         png = self.root / 'ocr.png'
         xwdpng.write_png(png, *part)
@@ -249,6 +248,13 @@ class Run:
         if where:
             self.click(window, int(where[0]), int(where[1]))
         return where is not None
+
+    def nudge(self, window):
+        """Wine on X leaves a dialog window black (a bare QDialog of the same SDK does the same)
+        until it is exposed again: moving it clear of the client's window,
+        to the free corner of the screen, paints it."""
+        self.x('xdotool', 'windowmove', str(window), '20', '60')
+        time.sleep(1)
 
     def visible_windows(self, name):
         out = self.x('xdotool', 'search', '--onlyvisible', '--name', name)
@@ -301,10 +307,11 @@ class Run:
             [sys.executable, str(self.args.devservice), '--port', str(self.args.port), '--scenario',
              str(self.scenario), '--record', str(self.requests), '--quiet',
              '--cert', str(self.args.cert), '--key', str(self.args.key)],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            stdout=subprocess.PIPE, stderr=open(self.root / 'service.log', 'wb'), text=True)
         first = service.stdout.readline()
         self.cleanups.append(lambda: (service.terminate(), service.wait()))
-        self.require('development service listens on the built-in port', f':{self.args.port}' in first, first)
+        self.require('development service listens on the built-in port', f':{self.args.port}' in first,
+                     first or (self.root / 'service.log').read_text(errors='replace')[-300:])
 
     # ----- Wine -----
     def make_prefix(self):
@@ -347,8 +354,13 @@ class Run:
         self.figures['installed folder'] = size
 
     def start_client(self, *arguments):
+        """The client, its error output (Qt's warnings) kept in the records folder."""
         program = self.install_folder() / 'orvane.exe'
-        return self.wine(str(program), *arguments, wait=False)
+        self.client_starts = getattr(self, 'client_starts', 0) + 1
+        log = open(self.root / f'client-{self.client_starts}.log', 'wb')
+        self.cleanups.append(log.close)
+        return subprocess.Popen(['wine', str(program), *arguments], env=self.env(),
+                                stdout=subprocess.DEVNULL, stderr=log)
 
     def client_window(self, seconds=60):
         windows = self.wait_until(lambda: self.visible_windows('^Orvane$'), seconds)

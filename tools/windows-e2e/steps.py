@@ -150,11 +150,18 @@ def explore_run(run, window, volume):
 
     def run_name():
         # OCR may misread a character or two of a hexadecimal name.
-        words = run.words(window, box=(220, 300, 1010, 480))  # the tasks card: quick to read
+        words = run.words(window, box=(220, 300, 1010, 480), scale=3)  # the tasks card: quick to read
         seen[:] = [w for w, _, _ in words]
-        for word, x, y in words:
-            if len(word) == 16 and sum(a == b for a, b in zip(word.lower(), PLANET_ID)) >= 10:
-                return PLANET_ID, y
+        # OCR may also cut it in two: the words of one line are read as one run of characters.
+        lines = {}
+        for word, x, y in sorted(words, key=lambda w: w[1]):
+            key = next((k for k in lines if abs(k - y) <= 4), y)
+            lines.setdefault(key, []).append(word)
+        for y, line in lines.items():
+            joined = ''.join(line).lower()
+            for start in range(max(1, len(joined) - 15)):
+                if sum(a == b for a, b in zip(joined[start:start + 16], PLANET_ID)) >= 9:
+                    return PLANET_ID, y
         return None
     named = run.wait_until(run_name, 20, 0.5)
     run.screenshot('explore-running')
@@ -207,6 +214,7 @@ def endpoint_change_and_update(run, window):
     if not run.check('the update offer shows', bool(dialogs)):
         return
     dialog = dialogs[0]
+    run.nudge(dialog)
     run.find_word(dialog, 'Now', 10)
     run.screenshot('update-offer')
     text = run.text(dialog)
@@ -285,6 +293,7 @@ def tray_exit(run, client):
     dialogs = run.wait_until(lambda: run.visible_windows('^Exit Application\\?$'), 15)
     run.check('Exit asks first', bool(dialogs))
     if dialogs:
+        run.nudge(dialogs[0])
         run.find_word(dialogs[0], 'OK', 10)
         run.screenshot('exit-question')
         text = run.text(dialogs[0])
