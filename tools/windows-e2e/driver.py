@@ -249,11 +249,11 @@ class Run:
             self.click(window, int(where[0]), int(where[1]))
         return where is not None
 
-    def nudge(self, window):
+    def nudge(self, window, left=20, top=60):
         """Wine on X leaves a dialog window black (a bare QDialog of the same SDK does the same)
         until it is exposed again: moving it clear of the client's window,
         to the free corner of the screen, paints it."""
-        self.x('xdotool', 'windowmove', str(window), '20', '60')
+        self.x('xdotool', 'windowmove', str(window), str(left), str(top))
         time.sleep(1)
 
     def visible_windows(self, name):

@@ -224,9 +224,19 @@ def endpoint_change_and_update(run, window):
     ran = run.wait_until(lambda: [r for r in run.lines(run.program_runs)
                                   if r['program'].lower().endswith('\\downloads\\orvane_setup.exe')], 20)
     run.check('Update Now starts the verified installer', bool(ran))
-    # The dialog stays open after the run; Later closes it.
+    # The dialog stays open after the run; Later closes it. The run blanked it again.
+    run.nudge(dialog, 20, 560)
     if not run.click_word(dialog, 'Later', 5):
-        run.check('Later closes the offer', False)
+        # OCR may miss white on blue: Later sits between Skip and Update Now on one row.
+        words = run.words(dialog, invert=False) + run.words(dialog)
+        skip = next(((x, y) for w, x, y in words if w == 'Skip'), None)
+        update = next(((x, y) for w, x, y in words if w == 'Update' and skip and abs(y - skip[1]) < 6), None)
+        if skip and update:
+            run.click(dialog, int((skip[0] + update[0]) / 2), int(skip[1]))
+    closed = run.wait_until(lambda: not run.visible_windows('^Update available$'), 10)
+    if not closed:
+        run.screenshot('update-offer-later')
+    run.check('Later closes the offer', bool(closed))
 
 
 def start_bare_window(run):
@@ -293,7 +303,7 @@ def tray_exit(run, client):
     dialogs = run.wait_until(lambda: run.visible_windows('^Exit Application\\?$'), 15)
     run.check('Exit asks first', bool(dialogs))
     if dialogs:
-        run.nudge(dialogs[0])
+        run.nudge(dialogs[0], 20, 560)
         run.find_word(dialogs[0], 'OK', 10)
         run.screenshot('exit-question')
         text = run.text(dialogs[0])
