@@ -25,6 +25,16 @@
 
 namespace {
 
+// A system tray on the display: trayer's panel at the top right, as the tray tests expect it.
+bool startTray(QProcess& trayer, const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    trayer.setProcessEnvironment(env);
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
+    return trayer.waitForStarted();
+}
+
 // These limits catch a hang, they time nothing: no start or end, even under AddressSanitizer on
 // a loaded machine, comes near them.
 constexpr int hangLimitMs = 60'000;
@@ -247,11 +257,7 @@ TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
     ASSERT_TRUE(service.isRunning());
 
     QProcess trayer;
-    QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
-    displayEnv.insert("DISPLAY", display.name());
-    trayer.setProcessEnvironment(displayEnv);
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
-    ASSERT_TRUE(trayer.waitForStarted());
+    ASSERT_TRUE(startTray(trayer, display.name()));
 
     IsolatedUser user;
     user.setDisplay(display.name());
@@ -321,11 +327,7 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     XClient x(display.name());
     ASSERT_TRUE(x.isOpen()) << "the X server refused, or has no XTEST";
     QProcess trayer;
-    QProcessEnvironment displayEnv = QProcessEnvironment::systemEnvironment();
-    displayEnv.insert("DISPLAY", display.name());
-    trayer.setProcessEnvironment(displayEnv);
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
-    ASSERT_TRUE(trayer.waitForStarted());
+    ASSERT_TRUE(startTray(trayer, display.name()));
 
     IsolatedUser user;
     user.setDisplay(display.name());
