@@ -337,20 +337,26 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     MainWindowState window;
     ASSERT_TRUE(waitUntil([&] { return (window = mainWindow(display.name())).viewable; }, hangLimit))
         << client->readAllStandardError().toStdString();
-    // The icon in the tray program's panel.
+    // The icon in the tray program's panel, looked up again before each click: the panel lays its
+    // icons out afresh whenever one comes or goes.
     XWindowInfo icon;
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<XWindowInfo> windows = windowsIn(windowProperty(display.name(), "xwininfo", {"-root", "-tree"}));
-        bool inPanel = false;
-        for (const XWindowInfo& w : windows) {
-            inPanel = inPanel || w.name == QLatin1String("\"panel\"");
-            if (inPanel && w.classes == QLatin1String("\"orvane\" \"orvane\"") && !w.absolute.isEmpty()) {
-                icon = w;
-                return true;
+    QString tree; // the last one looked at, for the failure messages
+    const auto findIcon = [&] {
+        return waitUntil([&] {
+            tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
+            bool inPanel = false;
+            for (const XWindowInfo& w : windowsIn(tree)) {
+                inPanel = inPanel || w.name == QLatin1String("\"panel\"");
+                if (inPanel && w.classes == QLatin1String("\"orvane\" \"orvane\"") && !w.absolute.isEmpty() &&
+                    isViewable(display.name(), w.id)) {
+                    icon = w;
+                    return true;
+                }
             }
-        }
-        return false;
-    }, hangLimit));
+            return false;
+        }, hangLimit);
+    };
+    ASSERT_TRUE(findIcon()) << tree.toStdString();
     const auto closeWindow = [&] {
         return x.requestClose(window.id) &&
                waitUntil([&] { return !mainWindow(display.name()).viewable; }, hangLimit);
@@ -366,13 +372,14 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
 
     // A left click on the icon.
     ASSERT_TRUE(closeWindow());
+    ASSERT_TRUE(findIcon()) << tree.toStdString();
     ASSERT_TRUE(x.click(icon.absolute.center(), 1));
-    ASSERT_TRUE(shown());
+    ASSERT_TRUE(shown()) << "clicked at " << icon.absolute.center().x() << "," << icon.absolute.center().y() << "\n"
+                         << tree.toStdString();
 
     // The right button opens the menu; its first entry shows the window, its last ends the client.
-    QString tree; // the last one looked at, for the failure message
     const auto openMenu = [&]() -> std::optional<XWindowInfo> {
-        if (!x.click(icon.absolute.center(), 3))
+        if (!findIcon() || !x.click(icon.absolute.center(), 3))
             return std::nullopt;
         std::optional<XWindowInfo> menu;
         waitUntil([&] {
@@ -400,7 +407,7 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     // Nobody is signed in: no question, the client ends at once.
     ASSERT_TRUE(ended(*client));
     EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(client->exitCode(), 0);
+    EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().toStdString();
     trayer.kill();
     trayer.waitForFinished(hangLimitMs);
 }
