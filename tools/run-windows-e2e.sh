@@ -17,13 +17,15 @@ installer=$(./tools/build-windows.sh | tail -n1)
 cmake --build "$build" --target bare_window > /dev/null
 
 # Stand-ins: a recorder for powercfg.exe (Wine has none) and for the installer the update offer
-# downloads and runs; the service's certificate and what makes the prefix trust it.
+# downloads and runs; the service's certificate and what makes the prefix trust it; what tells
+# which window Windows has in the foreground.
 standins=$build/e2e-standins
 mkdir -p "$standins"
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/recorder.exe" tools/windows-e2e/recorder.c
 cp "$standins/recorder.exe" "$standins/Orvane_Setup.exe"
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/trust-root.exe" \
   tools/windows-e2e/trust-root.c -lcrypt32
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/foreground.exe" tools/windows-e2e/foreground.c
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1,DNS:localhost -addext basicConstraints=critical,CA:TRUE \
   -keyout "$standins/key.pem" -out "$standins/cert.pem" 2> /dev/null
@@ -35,5 +37,5 @@ exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --recorder "$standins/recorder.exe" --installer-standin "$root/$standins/Orvane_Setup.exe" \
   --bare-window "$build/bare_window.exe" --devservice tools/devservice/devservice.py \
   --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
-  --trust-root "$standins/trust-root.exe" --cert-der "$standins/cert.der" \
+  --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" --cert-der "$standins/cert.der" \
   --screens "$build/screens" "${keep[@]}"

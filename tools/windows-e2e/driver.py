@@ -69,7 +69,9 @@ class Run:
                    WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d',
                    ORVANE_SIM_RECORD=self.win_path(self.daemon_starts),
                    ORVANE_SIM_PLOT_MS='90000', ORVANE_SIM_ID=PLANET_ID,
-                   ORVANE_E2E_RECORD=self.win_path(self.program_runs))
+                   ORVANE_E2E_RECORD=self.win_path(self.program_runs),
+                   # A program without a console sends Qt's warnings to the debugger otherwise.
+                   QT_FORCE_STDERR_LOGGING='1')
         env.pop('XDG_RUNTIME_DIR', None)
         env.update(extra)
         return env
@@ -167,10 +169,14 @@ class Run:
         out = self.x('xprop', '-root', '_NET_CLIENT_LIST_STACKING')
         return [int(v.strip().rstrip(','), 16) for v in out.split('#', 1)[-1].split(',') if v.strip().startswith('0x')]
 
-    def active_window(self):
-        out = self.x('xprop', '-root', '_NET_ACTIVE_WINDOW')
-        value = out.split('#', 1)[-1].strip().split(',')[0].strip()
-        return int(value, 16) if value.startswith('0x') else None
+    def foreground(self):
+        """The title of the window Windows has in the foreground, the one the keyboard goes to."""
+        out = subprocess.run(['wine', str(self.args.foreground)], env=self.env(), capture_output=True,
+                             text=True, timeout=60).stdout
+        try:
+            return json.loads(out.strip().splitlines()[-1])['title']
+        except (ValueError, IndexError, KeyError):
+            return None
 
     def start_tray(self):
         if not shutil.which('trayer'):
@@ -209,6 +215,54 @@ class Run:
                         if all(abs(row[x + i] - colour[i]) <= 12 for i in range(3)))
             best = max(best, count)
         return best
+
+    def buttons(self, window, colour, seconds=10.0):
+        """The buttons of one colour on the window's lowest row of them, from left to right, each
+        as (label, x, y) with its centre in window coordinates. A button is found by its colour and
+        read on its own: OCR misses white words on a colour among other words."""
+        def look():
+            width, height, rows = self.grab(window)
+            counts = [sum(1 for x in range(0, width * 3, 3)
+                          if all(abs(rows[y][x + i] - colour[i]) <= 12 for i in range(3))) for y in range(height)]
+            most = max(counts, default=0)
+            if most == 0:
+                return None
+            # The lowest row that carries the most of it runs through the buttons below their
+            # labels; the rows that carry any of it around that one are the buttons' height.
+            y = max(y for y in range(height) if counts[y] == most)
+            top = bottom = y
+            while top > 0 and counts[top - 1]:
+                top -= 1
+            while bottom + 1 < height and counts[bottom + 1]:
+                bottom += 1
+            runs, start, previous = [], None, None
+            for x in range(width):
+                if all(abs(rows[y][x * 3 + i] - colour[i]) <= 12 for i in range(3)):
+                    if start is not None and x - previous > 3:
+                        runs.append((start, previous))
+                        start = None
+                    start = x if start is None else start
+                    previous = x
+            if start is not None:
+                runs.append((start, previous))
+            found = []
+            for left, right in runs:
+                if right - left < 20:
+                    continue
+                box = (left, top, right + 1, bottom + 1)
+                label = ' '.join(w for w, _, _ in self.words(window, box, invert=False, scale=3))
+                found.append((label, (left + right) // 2, (top + bottom) // 2))
+            return found or None
+        return self.wait_until(look, seconds, 0.5) or []
+
+    def click_button(self, window, colour, label, seconds=10.0):
+        """Clicks the button of that colour and label; the labels found when it is not there."""
+        found = self.buttons(window, colour, seconds)
+        for text, x, y in found:
+            if text == label:
+                self.click(window, x, y)
+                return None
+        return [text for text, _, _ in found]
 
     def words(self, window, box=None, invert=True, scale=2):
         """The words OCR reads in the window (or the box inside it, in window coordinates), each
@@ -404,6 +458,7 @@ def main():
     parser.add_argument('--key', type=Path, required=True)
     parser.add_argument('--cert-der', type=Path, required=True)
     parser.add_argument('--trust-root', type=Path, required=True)
+    parser.add_argument('--foreground', type=Path, required=True)
     parser.add_argument('--screens', default='screens-windows')
     parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
     args = parser.parse_args()

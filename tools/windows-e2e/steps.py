@@ -10,6 +10,9 @@ from pathlib import Path
 
 from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, Failed
 
+# The theme's accent, on buttons and running bars, and the green of a run that ended ok.
+BLUE, GREEN = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
+
 
 def all_steps(run):
     run.start_display()
@@ -167,10 +170,9 @@ def explore_run(run, window, volume):
     run.screenshot('explore-running')
     run.require('the task row shows the name from the run\'s "ID: " line', bool(named), ' '.join(seen))
     name, row_y = named
-    blue, green = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
-    first = run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)
+    first = run.widest_run(window, BLUE, int(row_y) + 4, int(row_y) + 40)
     later = run.wait_until(lambda: (lambda v: v if v > first else None)(
-        run.widest_run(window, blue, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
+        run.widest_run(window, BLUE, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.check('its progress bar fills as progress lines arrive', first > 0 and bool(later),
               f'{first} then {later} pixels')
     planet = run.wait_until(lambda: list(volume.rglob('*.planet')), 150)
@@ -182,7 +184,7 @@ def explore_run(run, window, volume):
     run.check('a run that ends ok offers the next one', again is not None)
     run.key('Escape')
     full = run.wait_until(lambda: (lambda v: v if v > 500 else None)(
-        run.widest_run(window, green, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
+        run.widest_run(window, GREEN, int(row_y) + 4, int(row_y) + 40)), 15, 0.5)
     run.screenshot('explore-ended')
     run.check('the row ends "ok": its bar full and green', bool(full), f'{full} green pixels')
 
@@ -219,24 +221,18 @@ def endpoint_change_and_update(run, window):
     run.screenshot('update-offer')
     text = run.text(dialog)
     run.check('it names the version and the changelog', '1.0.6' in text and 'Faster' in text, text[:300])
-    if not run.click_word(dialog, 'Now', 5):
-        run.key('Return')  # Update Now is the default button
+    missed = run.click_button(dialog, BLUE, 'Update Now')
+    run.check('Update Now is there', missed is None, f'buttons {missed}')
     ran = run.wait_until(lambda: [r for r in run.lines(run.program_runs)
                                   if r['program'].lower().endswith('\\downloads\\orvane_setup.exe')], 20)
     run.check('Update Now starts the verified installer', bool(ran))
     # The dialog stays open after the run; Later closes it. The run blanked it again.
     run.nudge(dialog, 20, 560)
-    if not run.click_word(dialog, 'Later', 5):
-        # OCR may miss white on blue: Later sits between Skip and Update Now on one row.
-        words = run.words(dialog, invert=False) + run.words(dialog)
-        skip = next(((x, y) for w, x, y in words if w == 'Skip'), None)
-        update = next(((x, y) for w, x, y in words if w == 'Update' and skip and abs(y - skip[1]) < 6), None)
-        if skip and update:
-            run.click(dialog, int((skip[0] + update[0]) / 2), int(skip[1]))
-    closed = run.wait_until(lambda: not run.visible_windows('^Update available$'), 10)
+    missed = run.click_button(dialog, BLUE, 'Later')
+    closed = missed is None and run.wait_until(lambda: not run.visible_windows('^Update available$'), 10)
     if not closed:
         run.screenshot('update-offer-later')
-    run.check('Later closes the offer', bool(closed))
+    run.check('Later closes the offer', bool(closed), f'buttons {missed}' if missed is not None else 'still open')
 
 
 def start_bare_window(run):
@@ -259,12 +255,15 @@ def second_start(run, window):
     run.click(covering[0], 200, 200)
     on_top = run.wait_until(lambda: above(run, covering[0], window), 5)
     run.check('the covering window is above the client', bool(on_top))
+    run.check('and has the keyboard focus', run.wait_until(lambda: run.foreground() == 'Bare', 5),
+              f'the foreground is "{run.foreground()}"')
     code = run.run_client('--from-a-second-start')
     run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
     raised = run.wait_until(lambda: above(run, window, covering[0]), 10)
     run.check('the first window comes to the front', bool(raised), str(run.stacking()))
-    focused = run.wait_until(lambda: run.active_window() == window, 5)
-    run.check('and takes the keyboard focus', bool(focused), f'active {run.active_window()}, client {window}')
+    # As Windows has it: under Wine, X's focus stays where the last click put it.
+    focused = run.wait_until(lambda: run.foreground() == 'Orvane', 5)
+    run.check('and takes the keyboard focus', bool(focused), f'the foreground is "{run.foreground()}"')
     cover.kill()
     cover.wait()
     run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
@@ -304,13 +303,14 @@ def tray_exit(run, client):
     run.check('Exit asks first', bool(dialogs))
     if dialogs:
         run.nudge(dialogs[0], 20, 560)
-        run.find_word(dialogs[0], 'OK', 10)
+        run.find_word(dialogs[0], 'Exit', 10)
         run.screenshot('exit-question')
         text = run.text(dialogs[0])
-        run.check('the question reads back', 'Cancel' in text, text[:200])
-        if not run.click_word(dialogs[0], 'OK', 5):
-            run.x('xdotool', 'windowactivate', '--sync', str(dialogs[0]))
-            run.key('Return')  # OK is the default button
+        labels = [label for label, _, _ in run.buttons(dialogs[0], BLUE)]
+        run.check('the question reads back with Cancel and OK',
+                  'crystals' in text and labels == ['Cancel', 'OK'], f'{text[:200]} {labels}')
+        missed = run.click_button(dialogs[0], BLUE, 'OK', 5)
+        run.check('OK is there', missed is None, f'buttons {missed}')
     try:
         code = client.wait(timeout=30)
     except subprocess.TimeoutExpired:
