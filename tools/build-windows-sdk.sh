@@ -116,9 +116,22 @@ wintab_headers() {
   done
 }
 
+# Our fixes to Qt's sources (tools/win-sdk-patches/qtbase-*.patch), each applied once.
+qtbase_patches() {
+  local patch
+  for patch in "$root"/tools/win-sdk-patches/qtbase-*.patch; do
+    if patch -d "$src/qt6-base" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1; then
+      continue
+    fi
+    patch -d "$src/qt6-base" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
+    log "qtbase: applied $(basename "$patch")"
+  done
+}
+
 qtbase() {
   debian_source qt6-base
   wintab_headers
+  qtbase_patches
   local b=$work/qtbase
   cross_cmake -S "$src/qt6-base" -B "$b" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
@@ -127,6 +140,16 @@ qtbase() {
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
     -DINPUT_openssl=no -DFEATURE_schannel=ON
   build_install "$b"
+}
+
+# An SDK built before a patch was added takes it here: only what the patch touches is rebuilt.
+qtbase_patched() {
+  qtbase_patches
+  if [ -e "$work/qtbase/build.ninja" ]; then
+    build_install "$work/qtbase"
+  else
+    qtbase
+  fi
 }
 
 # Configures and builds a Qt-based project with the SDK's qt-cmake, which chain-loads the MinGW
@@ -180,6 +203,8 @@ total=$SECONDS
 log "SDK $sdk_version in $sdk, $jobs jobs"
 component yaml-cpp yamlcpp
 component qtbase qtbase
+# Named after the newest patch: adding one rebuilds what it touches in an existing SDK.
+component "$(basename "$(ls "$root"/tools/win-sdk-patches/qtbase-*.patch | tail -n1)" .patch)" qtbase_patched
 component qtsvg qtsvg
 component qtimageformats qtimageformats
 component qcoro qcoro

@@ -14,7 +14,7 @@ build=build-windows-e2e
 # current user trusts as a root.
 export ORVANE_WIN_BUILD=$build ORVANE_SERVICE_URL=https://127.0.0.1:$port
 installer=$(./tools/build-windows.sh | tail -n1)
-cmake --build "$build" --target bare_window > /dev/null
+cmake --build "$build" --target bare_window tls_download_check > /dev/null
 
 # Stand-ins: a recorder for powercfg.exe (Wine has none) and for the installer the update offer
 # downloads and runs; the service's certificate and what makes the prefix trust it; what tells
@@ -35,7 +35,7 @@ keep=()
 [ "${ORVANE_E2E_KEEP:-}" = 1 ] && keep=(--keep)
 exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --recorder "$standins/recorder.exe" --installer-standin "$root/$standins/Orvane_Setup.exe" \
-  --bare-window "$build/bare_window.exe" --devservice tools/devservice/devservice.py \
+  --bare-window "$build/bare_window.exe" --tls-download-check "$build/tls_download_check.exe" --devservice tools/devservice/devservice.py \
   --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
   --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" --cert-der "$standins/cert.der" \
   --screens "$build/screens" "${keep[@]}"

@@ -71,7 +71,8 @@ class Run:
                    ORVANE_SIM_PLOT_MS='90000', ORVANE_SIM_ID=PLANET_ID,
                    ORVANE_E2E_RECORD=self.win_path(self.program_runs),
                    # A program without a console sends Qt's warnings to the debugger otherwise.
-                   QT_FORCE_STDERR_LOGGING='1')
+                   # Wine drops QT_ variables from the host and passes WINEQT_ ones on as QT_.
+                   WINEQT_FORCE_STDERR_LOGGING='1')
         env.pop('XDG_RUNTIME_DIR', None)
         env.update(extra)
         return env
@@ -452,6 +453,7 @@ def main():
     parser.add_argument('--recorder', type=Path, required=True)
     parser.add_argument('--installer-standin', type=Path, required=True)
     parser.add_argument('--bare-window', type=Path, required=True)
+    parser.add_argument('--tls-download-check', type=Path, required=True)
     parser.add_argument('--devservice', type=Path, required=True)
     parser.add_argument('--port', type=int, required=True)
     parser.add_argument('--cert', type=Path, required=True)

@@ -1,5 +1,6 @@
 """The Windows client's end-to-end checks, in the order a user meets them."""
 import base64
+import hashlib
 import json
 import os
 import shutil
@@ -233,6 +234,26 @@ def endpoint_change_and_update(run, window):
     if not closed:
         run.screenshot('update-offer-later')
     run.check('Later closes the offer', bool(closed), f'buttons {missed}' if missed is not None else 'still open')
+    whole_downloads(run)
+
+
+def whole_downloads(run, count=30):
+    """The installer again and again over the installed Qt's TLS, each connection closed by the
+    service after the body: every download must arrive whole."""
+    program = run.install_folder() / 'tls_download_check.exe'
+    shutil.copy(run.args.tls_download_check, program)
+    url = f'https://127.0.0.1:{run.args.port}/download/Orvane_Setup.exe'
+    try:
+        out = subprocess.run(['wine', str(program), url, str(count)], env=run.env(), capture_output=True,
+                             text=True, timeout=300).stdout
+    finally:
+        program.unlink()
+    served = Path(run.args.installer_standin).read_bytes()
+    expected = {'size': len(served), 'sha1': hashlib.sha1(served).hexdigest(), 'error': ''}
+    results = [json.loads(line) for line in out.splitlines() if line.startswith('{')]
+    broken = [r for r in results if r != expected]
+    run.check(f'{count} downloads in a row over TLS all arrive whole', len(results) == count and not broken,
+              f'{len(results)} done, {len(broken)} broken, e.g. {broken[:1]}')
 
 
 def start_bare_window(run):
