@@ -51,7 +51,8 @@ UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, bool canInsta
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Top only: a left-aligned wrapping label keeps its preferred width and wraps short lines.
+    column->setAlignment(Qt::AlignTop);
     column->addWidget(wrappedLabel(QString::fromLatin1("A new version of this app is available."), content));
     auto* version = wrappedLabel(QString::fromLatin1("New Version: ") + announcement.version, content);
     version->setObjectName(QString::fromLatin1("newVersion"));

@@ -371,4 +371,20 @@ TEST_F(UpdateTest, TheDialogShowsWhatTheAnswerLeftOut)
     }
 }
 
+// A line that fits the dialog's width stays on one line: a wrapping label must not be held to
+// its preferred width, which wraps it after a few words.
+TEST_F(UpdateTest, AShortLineOfTheOfferIsNotWrapped)
+{
+    QWidget parent;
+    UpdateDialog dialog(UpdateAnnouncement::fromAnswer({{"update", true}, {"newversion", "1.0.6"}}), true, &parent);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QLabel* first = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        first = label->text() == QLatin1String("A new version of this app is available.") ? label : first;
+    ASSERT_NE(first, nullptr);
+    ASSERT_LT(first->fontMetrics().horizontalAdvance(first->text()), first->parentWidget()->width());
+    EXPECT_LT(first->height(), 2 * first->fontMetrics().lineSpacing()) << first->width() << " wide";
+}
+
 } // namespace
