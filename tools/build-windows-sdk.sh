@@ -203,8 +203,8 @@ total=$SECONDS
 log "SDK $sdk_version in $sdk, $jobs jobs"
 component yaml-cpp yamlcpp
 component qtbase qtbase
-# Named after the newest patch: adding one rebuilds what it touches in an existing SDK.
-component "$(basename "$(ls "$root"/tools/win-sdk-patches/qtbase-*.patch | tail -n1)" .patch)" qtbase_patched
+# Named after the patches' contents: any patch added or changed is taken by an existing SDK.
+component "qtbase-patches-$(cat "$root"/tools/win-sdk-patches/qtbase-*.patch | sha256sum | cut -c1-12)" qtbase_patched
 component qtsvg qtsvg
 component qtimageformats qtimageformats
 component qcoro qcoro

@@ -40,6 +40,19 @@ bool startTray(QProcess& trayer, const QString& display)
 constexpr int hangLimitMs = 60'000;
 constexpr std::chrono::seconds hangLimit(60);
 
+// The demo account stored as a sign-in stores it, so that the program signs in by itself. The
+// writer runs as the program will, so that the files are that user's.
+::testing::AssertionResult storeDemoSignIn(const IsolatedUser& user)
+{
+    QProcess writer;
+    user.start(writer, qEnvironmentVariable("ORVANE_PREFWRITER"),
+               {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
+                DevService::demoName(), DevService::demoKey()});
+    if (writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << writer.readAllStandardError().toStdString();
+}
+
 // The tools these tests drive are installed by tools/install-deps.sh: where they are missing
 // the test fails, unless ORVANE_ALLOW_MISSING_TOOLS=1 lets this machine do without them.
 #define REQUIRE_TOOLS(available, what)                                                                       \
@@ -264,11 +277,7 @@ TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
     user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
     const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
     user.setVariable("ORVANE_SIM_RECORD", record);
-    QProcess writer;
-    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
-                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
-                  DevService::demoName(), DevService::demoKey()});
-    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(storeDemoSignIn(user));
 
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "client killed" : "client ended with --exit");
@@ -465,11 +474,7 @@ TEST(Program, TheStartAtLogOnEntryStartsTheProgramFromAnAwkwardPath)
     copy.start("cp", {"-a", stagePath(), folder});
     ASSERT_TRUE(copy.waitForFinished(hangLimitMs) && copy.exitCode() == 0) << copy.readAllStandardError().toStdString();
     const QString program = QDir(folder).filePath("orvane");
-    QProcess writer;
-    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
-                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
-                  DevService::demoName(), DevService::demoKey()});
-    ASSERT_TRUE(writer.waitForFinished(hangLimitMs) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(storeDemoSignIn(user));
 
     QProcess client;
     client.setProcessEnvironment(user.environment());
@@ -551,11 +556,7 @@ TEST(Program, AUsersFirstRunPutsTheFoldersWhereThatUserMayWrite)
         user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
         ASSERT_TRUE(account.give(user.home()));
         user.setLauncher(account.launcher());
-        QProcess writer;
-        user.start(writer, qEnvironmentVariable("ORVANE_PREFWRITER"),
-                   {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
-                    DevService::demoName(), DevService::demoKey()});
-        ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(storeDemoSignIn(user));
 
         const QString config = QDir(user.appSupportFolder()).filePath("config.yaml");
         const int polls = statusPolls(service);
@@ -593,11 +594,7 @@ TEST(Program, UnderAWaylandCompositorTheClientSignsInShowsTheDashboardAndEndsWit
     user.setVariable("QT_LOGGING_RULES", "");
     const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
     user.setVariable("ORVANE_SIM_RECORD", record);
-    QProcess writer;
-    writer.start(qEnvironmentVariable("ORVANE_PREFWRITER"),
-                 {"--sign-in", user.appSupportFolder(), QDir(user.home()).filePath("config/Orvane/seal.key"),
-                  DevService::demoName(), DevService::demoKey()});
-    ASSERT_TRUE(writer.waitForFinished(5000) && writer.exitCode() == 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(storeDemoSignIn(user));
 
     auto client = startProgram(user);
     QString scene;

@@ -27,6 +27,7 @@ def all_steps(run):
     manual_sign_in(run, window)
     explore_run(run, window, volume)
     endpoint_change_and_update(run, window)
+    whole_downloads(run)
     second_start(run, window)
     tray_exit(run, client)
     automatic_sign_in_and_exit(run)
@@ -234,12 +235,11 @@ def endpoint_change_and_update(run, window):
     if not closed:
         run.screenshot('update-offer-later')
     run.check('Later closes the offer', bool(closed), f'buttons {missed}' if missed is not None else 'still open')
-    whole_downloads(run)
 
 
 def whole_downloads(run, count=30):
-    """The installer again and again over the installed Qt's TLS, each connection closed by the
-    service after the body: every download must arrive whole."""
+    """The installer the service now offers, again and again over the installed Qt's TLS, each
+    connection closed by the service after the body: every download must arrive whole."""
     program = run.install_folder() / 'tls_download_check.exe'
     shutil.copy(run.args.tls_download_check, program)
     url = f'https://127.0.0.1:{run.args.port}/download/Orvane_Setup.exe'
