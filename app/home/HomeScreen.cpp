@@ -15,6 +15,7 @@
 #include "platform/VolumeSource.h"
 #include "platform/WindowManager.h"
 #include "shell/ClientApp.h"
+#include "shell/FootprintKeeper.h"
 #include "ui/LoadingOverlay.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,8 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                                   [&app](const QString& text) { app.overlay().showInfoNotice(text); }},
                                  this);
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
+    // The start sequence ends with its first poll: each poll's end gives its memory back.
+    connect(m_poll, &StatusPoll::pollFinished, &app.footprint(), &FootprintKeeper::workDone);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
     connect(m_explore, &ExploreState::taskEnded, this, &HomeScreen::notifyWhileHidden);
     if (Tray* tray = platform.tray.get()) {

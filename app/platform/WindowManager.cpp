@@ -1,5 +1,6 @@
 #include "WindowManager.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,9 +81,26 @@ bool WindowManager::isFocused() const
     return m_window->isActiveWindow();
 }
 
+void WindowManager::releaseImage()
+{
+    if (m_window->isVisible() || !m_window->windowHandle())
+        return;
+    const QBackingStore* store = m_window->backingStore();
+    if (!store || !store->size().isValid() || store->size().isEmpty())
+        return;
+    // An empty store in its place: the first paint after the next show sizes it and draws every
+    // widget into it.
+    m_window->setBackingStore(new QBackingStore(m_window->windowHandle()));
+}
+
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
+        // A minimized window is still visible: only a real hide counts.
+        if (event->type() == QEvent::Hide && !m_window->isVisible())
+            emit hidden();
+        if (event->type() == QEvent::Show)
+            emit shown();
         if (event->type() == QEvent::Close && m_interceptClose) {
             event->ignore();
             emit closeRequested();

@@ -5,6 +5,7 @@
 #include "LaunchAtStartup.h"
 #include "SystemCommands.h"
 #include "VolumeSource.h"
+#include "WorkingSet.h"
 
 class DpapiSealer final : public KeySealer {
 public:
@@ -37,4 +38,10 @@ class VolumeSourceWindows final : public VolumeSource {
 public:
     QCoro::Task<VolumeList> queryVolumes() override;
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseInsensitive; }
+};
+
+class WorkingSetWindows final : public WorkingSet {
+public:
+    void releaseFreeHeap() override;
+    void trim() override;
 };
