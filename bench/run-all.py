@@ -177,6 +177,12 @@ class TrustedCertificate:
         if os.geteuid() != 0:
             raise SystemExit("run-all.py adds its service's CA to the system's store: run it as root")
         os.makedirs(self.STORE, exist_ok=True)
+        # One that a killed run (SIGKILL) left behind goes too.
+        for name in os.listdir(self.STORE):
+            match = re.fullmatch(r"orvane-bench-(\d+)\.crt", name)
+            if match and not os.path.exists("/proc/" + match.group(1)):
+                os.remove(os.path.join(self.STORE, name))
+                TrustedCertificate.remove_links(name[:-len(".crt")] + ".pem")
         shutil.copyfile(self.cert, self.installed)
         try:
             run(["update-ca-certificates"], stdout=subprocess.DEVNULL)
@@ -187,9 +193,20 @@ class TrustedCertificate:
     def remove(self):
         if self.installed and os.path.exists(self.installed):
             os.remove(self.installed)
-            # Takes the certificate's links out of /etc/ssl/certs and the bundle again.
+            # Rewrites the bundle without it; its links in /etc/ssl/certs stay, dangling.
             run(["update-ca-certificates"], stdout=subprocess.DEVNULL)
+        if self.installed:
+            TrustedCertificate.remove_links(os.path.basename(self.installed)[:-len(".crt")] + ".pem")
         self.installed = None
+
+    @staticmethod
+    def remove_links(pem):
+        """The certificate's link in /etc/ssl/certs and the hash links that lead to it."""
+        certs = "/etc/ssl/certs"
+        for name in os.listdir(certs):
+            path = os.path.join(certs, name)
+            if os.path.islink(path) and (name == pem or os.readlink(path) == pem):
+                os.remove(path)
 
 
 class Session:
