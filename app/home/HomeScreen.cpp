@@ -214,6 +214,7 @@ QCoro::Task<> HomeScreen::runStartSequence()
         askToStartExploring();
     m_poll->startTimer();
     m_startFinished = true;
+    app.footprint().startDone();
 }
 
 void HomeScreen::redraw()

@@ -25,6 +25,12 @@ void FootprintKeeper::releaseHidden()
         m_workingSet->trim();
 }
 
+void FootprintKeeper::startDone()
+{
+    if (m_workingSet)
+        m_workingSet->trim();
+}
+
 void FootprintKeeper::workDone()
 {
     if (!m_workingSet)

@@ -9,8 +9,11 @@ class WorkingSet;
 // Keeps the client light while it waits in the tray. Once the window is hidden, what only a
 // shown window needs (its image, the cached pictures of the style and icons) is let go and the
 // working set is trimmed; all of it is drawn again when the window is next shown. After each
-// piece of background work (the start, a poll, a news check) the free heap goes back to the
-// system, and while the window is hidden the working set is trimmed again.
+// piece of background work (a poll, a news check) the free heap goes back to the system, and
+// while the window is hidden the working set is trimmed again. The end of the signed-in start
+// trims it too: most of what the start touched (libraries setting themselves up, the sign-in,
+// the first TLS handshake) is not needed again, and what the shown window needs comes back
+// with its next paint.
 class FootprintKeeper : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +24,7 @@ public:
     FootprintKeeper(WindowManager& window, WorkingSet* workingSet, QObject* parent = nullptr);
 
     void workDone();
+    void startDone();
 
 private:
     void releaseHidden();

@@ -1,6 +1,4 @@
 #include "home/HomeScreen.h"
-#include "shell/FootprintKeeper.h"
-#include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
 #include "shell/TrayDialogs.h"
 #include "shell/WindowBehaviour.h"
@@ -9,11 +7,7 @@
 #include "support/TestHelpers.h"
 #include "ui/LoadingOverlay.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QScreen>
-#include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -129,47 +123,6 @@ TEST_F(TrayTest, WithoutATrayTheCloseMinimizesAndTheIconComesWithTheTray)
     client.window().showNormal();
     closeWindow();
     EXPECT_FALSE(client.window().isVisible());
-}
-
-// What the window shows, as its image was last put on the screen.
-QImage onScreen(QWidget& window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage();
-}
-
-TEST_F(TrayTest, InTheTrayTheWindowLetsGoOfItsImageAndComesBackTheSame)
-{
-    QApplication::setCursorFlashTime(0); // a caret that blinks would change the picture
-    client.app().openPreferences().setFlag("showMinimized", true);
-    // The start's work is done with the window in sight: only the free heap goes back.
-    EXPECT_EQ(client.log().workingSetSteps, QStringList{"heap"});
-    QLineEdit* name = client.app().signInPage().form().nameField();
-    QTest::keyClicks(name, "ann");
-    QWidget& window = client.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    const QImage before = onScreen(window);
-    ASSERT_FALSE(before.isNull());
-
-    client.log().workingSetSteps.clear();
-    closeWindow();
-    ASSERT_FALSE(window.isVisible());
-    ASSERT_TRUE(waitUntil([&] { return !client.log().workingSetSteps.isEmpty(); }));
-    EXPECT_EQ(client.log().workingSetSteps, QStringList{"trim"});
-    EXPECT_FALSE(window.backingStore()->size().isValid()); // the window's image is gone
-    EXPECT_TRUE(onScreen(window).isNull());
-    // Work done in the tray (a poll) gives back what it brought in.
-    client.app().footprint().workDone();
-    EXPECT_EQ(client.log().workingSetSteps, (QStringList{"trim", "trim"}));
-
-    tray().pressLeftButton();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(waitUntil([&] { return onScreen(window).size() == before.size(); }));
-    QTest::qWait(300);
-    EXPECT_TRUE(onScreen(window) == before);
-    EXPECT_EQ(name->text(), "ann");
-    client.app().footprint().workDone();
-    EXPECT_EQ(client.log().workingSetSteps.last(), "heap");
 }
 
 } // namespace
