@@ -23,7 +23,7 @@ NewsChecker::NewsChecker(ClientApp& app, QWidget& page, std::chrono::millisecond
 {
     m_timer.setInterval(interval);
     m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &NewsChecker::checkOnTick);
+    connect(&m_timer, &QTimer::timeout, this, [this] { checkOnTick(); });
 }
 
 QCoro::Task<> NewsChecker::checkOnTick()
