@@ -377,6 +377,10 @@ def footprint(session, args):
         used = (cpu_ticks(proc.pid) - before) / TICK
         cpu_row = ("Idle CPU over %d s" % args.idle_seconds, "%.3f %% of a core" % (100 * used / args.idle_seconds),
                    "", "", "under 0.1 %")
+        # Still shown after that idle time: what its redraws (the mining line's minute) brought back.
+        later_rss = status(proc.pid, "VmRSS")
+        rows.append(("RSS, dashboard shown, %d s later" % args.idle_seconds, mib(later_rss), mib(bare_rss),
+                     "%.2f" % (later_rss / bare_rss), "at most 1.3"))
 
         # Closed to the tray.
         session.close_window("Orvane")
