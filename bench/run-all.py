@@ -12,6 +12,7 @@ Usage: bench/run-all.py [--idle-seconds N] [--rounds N] [--tray-minutes M] [--fo
 --tray-minutes: how long the client stays in the tray with its polls (11 by default: its first
 timed poll comes 10 minutes after the start).
 --footprint-only measures start, memory and idle CPU and keeps the other sections of results.md.
+--no-build measures build-bench as it is.
 --only runs just the named benchmarks of the sections below the table (load, sha1, output lines,
 inventory, vdf) and replaces only their sections in bench/results.md.
 """
@@ -425,6 +426,7 @@ def main():
     parser.add_argument("--settle", type=float, default=5, help="seconds a shown window settles before it is measured")
     parser.add_argument("--tray-minutes", type=float, default=11)
     parser.add_argument("--footprint-only", action="store_true")
+    parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--only", nargs="+", metavar="NAME")
     args = parser.parse_args()
     if args.only:
@@ -434,7 +436,9 @@ def main():
         replace_sections(run_micro([b for b in micro_benchmarks() if b[0] in args.only]))
         print(open(RESULTS).read())
         return
-    if args.footprint_only:
+    if args.no_build:
+        pass
+    elif args.footprint_only:
         build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window"], with_vdf=False)
     else:
         build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window", "load_bench",
