@@ -9,6 +9,7 @@
 #include "support/TestHelpers.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
