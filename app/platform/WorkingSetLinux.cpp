@@ -1,7 +1,6 @@
 #include "WorkingSetLinux.h"
 
 #include <cstdint>
-#include <cstring>
 #include <link.h>
 #include <malloc.h>
 #include <sys/auxv.h>
@@ -99,7 +98,7 @@ void WorkingSetLinux::releaseFreeHeap()
 void WorkingSetLinux::trim()
 {
     releaseFreeHeap();
-    TrimPass pass{getauxval(AT_SYSINFO_EHDR), static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE))};
+    TrimPass pass{getauxval(AT_SYSINFO_EHDR), static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), 0};
     dl_iterate_phdr(dropReadOnlySegments, &pass);
     m_trimmedBytes = pass.bytes;
 }
