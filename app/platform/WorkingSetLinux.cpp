@@ -98,7 +98,8 @@ void WorkingSetLinux::releaseFreeHeap()
 void WorkingSetLinux::trim()
 {
     releaseFreeHeap();
-    TrimPass pass{getauxval(AT_SYSINFO_EHDR), static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), 0};
+    TrimPass pass{getauxval(AT_SYSINFO_EHDR), static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)),
+                  0};
     dl_iterate_phdr(dropReadOnlySegments, &pass);
     m_trimmedBytes = pass.bytes;
 }
