@@ -1,7 +1,6 @@
 #include "WorkingSet.h"
 
 #include <malloc.h>
-#include <vector>
 #include <windows.h>
 
 namespace win {
@@ -14,16 +13,10 @@ bool emptyWorkingSet()
 
 void compactHeaps()
 {
-    // The C runtime's own free blocks first, then every heap of the process.
+    // The C runtime's free blocks, then the process's default heap. Heaps that other code made
+    // for itself are left alone: one made without serialisation may be in use on another thread.
     _heapmin();
-    std::vector<HANDLE> heaps(16);
-    DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
-    if (count > heaps.size()) {
-        heaps.resize(count);
-        count = GetProcessHeaps(count, heaps.data());
-    }
-    for (DWORD i = 0; i < count && i < heaps.size(); ++i)
-        HeapCompact(heaps[i], 0);
+    HeapCompact(GetProcessHeap(), 0);
 }
 
 } // namespace win
