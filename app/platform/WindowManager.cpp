@@ -83,14 +83,14 @@ bool WindowManager::isFocused() const
 
 void WindowManager::releaseImage()
 {
-    if (m_window->isVisible() || !m_window->windowHandle())
+    if (m_window->isVisible())
         return;
-    const QBackingStore* store = m_window->backingStore();
-    if (!store || !store->size().isValid() || store->size().isEmpty())
+    QBackingStore* store = m_window->backingStore();
+    if (!store || store->size().width() * store->size().height() <= 1)
         return;
-    // An empty store in its place: the first paint after the next show sizes it and draws every
-    // widget into it.
-    m_window->setBackingStore(new QBackingStore(m_window->windowHandle()));
+    // Down to a single pixel: a show marks the whole window dirty, and the paint that follows
+    // finds the store smaller than the window, sizes it again and draws every widget into it.
+    store->resize(QSize(1, 1));
 }
 
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)

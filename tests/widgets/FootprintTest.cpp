@@ -51,7 +51,7 @@ TEST_F(FootprintTest, InTheTrayTheWindowLetsGoOfItsImageAndComesBackTheSame)
     ASSERT_FALSE(window.isVisible());
     ASSERT_TRUE(waitUntil([&] { return !steps().isEmpty(); }));
     EXPECT_EQ(steps(), QStringList{"trim"});
-    EXPECT_FALSE(window.backingStore()->size().isValid()); // the window's image is gone
+    EXPECT_EQ(window.backingStore()->size(), QSize(1, 1)); // the window's image is gone
     EXPECT_TRUE(onScreen(window).isNull());
     // Work done in the tray (a poll) gives back what it brought in.
     client.app().footprint().workDone();
