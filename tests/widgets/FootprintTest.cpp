@@ -1,6 +1,7 @@
 // What the client gives back to the system, and that a window closed to the tray comes back
 // exactly as it was.
 #include "home/HomeScreen.h"
+#include "mining/StatusPoll.h"
 #include "shell/FootprintKeeper.h"
 #include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
