@@ -419,8 +419,10 @@ void ExploreState::launchDaemon()
         m_output.remove(run);
         process->deleteLater();
     });
-    // Connected first: the start may report itself before it returns.
-    startDaemonProcess(*process, m_context.daemonExecutable, arguments, QString(), DaemonOutput::StandardOutputOnly,
+    // Connected first: the start may report itself before it returns. The run works in the
+    // daemon's folder, like the mining daemon, not in whatever folder the client started in.
+    startDaemonProcess(*process, m_context.daemonExecutable, arguments,
+                       QFileInfo(m_context.daemonExecutable).absolutePath(), DaemonOutput::StandardOutputOnly,
                        output.get());
 }
 

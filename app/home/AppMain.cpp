@@ -3,6 +3,7 @@
 #include "AppEntry.h"
 #include "ClientAssembly.h"
 #include "shell/ClientApp.h"
+#include "platform/ProcessEndWatch.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPlatform.h"
 #include "platform/WindowManager.h"
@@ -13,7 +14,43 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <cstdio>
+
+namespace {
+
+constexpr int exitWaitMs = 30000;
+
+int failExit(const char* reason)
+{
+    std::fprintf(stderr, "orvane: --exit: %s\n", reason);
+    return 1;
+}
+
+// "--exit" to a running client returns once that client has ended, daemons included (it ends
+// them before it ends itself), so whoever asked (the installer) may replace its files.
+int endRunningClient(SingleInstance& instance, const QStringList& arguments)
+{
+    // The lock names its holder once the holder has written it: a client that has only just
+    // started may not have.
+    qint64 pid = instance.runningClientId();
+    for (QDeadlineTimer named(2000); pid <= 0 && !named.hasExpired(); pid = instance.runningClientId())
+        QThread::msleep(20);
+    if (pid <= 0)
+        return failExit("the running client cannot be identified");
+    ProcessEndWatch watch(pid);
+    if (!watch.isOpen())
+        return failExit("the running client cannot be watched");
+    if (!instance.sendToRunning(arguments) && !watch.waitForEnd(0))
+        return failExit("the running client cannot be reached");
+    if (!watch.waitForEnd(exitWaitMs))
+        return failExit("the running client has not ended within 30 s");
+    return 0;
+}
+
+} // namespace
 
 extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringList* argumentList)
 {
@@ -22,6 +59,8 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
 
     auto* instance = new SingleInstance(QStringLiteral("Orvane"), {}, window);
     if (!instance->claim()) {
+        if (arguments.contains(QStringLiteral("--exit")))
+            return endRunningClient(*instance, arguments);
         instance->sendToRunning(arguments);
         return 0;
     }

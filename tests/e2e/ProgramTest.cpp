@@ -135,6 +135,46 @@ bool processGone(qint64 pid)
     return stat.isEmpty() || stat.contains(") Z ");
 }
 
+// Whoever asked a client to end (the installer) replaces its files next: "--exit" returns only
+// once that client has ended. A client still running right after is caught most times in five.
+TEST(Program, ExitReturnsOnlyOnceTheRunningClientHasEnded)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        IsolatedUser user;
+        auto client = startProgram(user);
+        ASSERT_TRUE(waitForClientReady(user)) << client->readAllStandardError().toStdString();
+        const qint64 pid = client->processId();
+        auto exit = startProgram(user, {QStringLiteral("--exit")});
+        ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+        EXPECT_TRUE(processGone(pid)) << "--exit returned while the client still ran";
+        EXPECT_EQ(exit->exitCode(), 0);
+        ASSERT_TRUE(ended(*client));
+    }
+}
+
+// A client that does not end in time: "--exit" says so and fails rather than let files be
+// replaced under it.
+TEST(Program, ExitGivesUpWithAReasonWhenTheClientDoesNotEnd)
+{
+    IsolatedUser user;
+    auto client = startProgram(user);
+    ASSERT_TRUE(waitForClientReady(user));
+    ASSERT_EQ(::kill(pid_t(client->processId()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(client->processId()), SIGCONT); });
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    EXPECT_EQ(exit->exitCode(), 1);
+    const QByteArray said = exit->readAllStandardError();
+    EXPECT_TRUE(said.contains("has not ended within 30 s")) << said.toStdString();
+    EXPECT_FALSE(processGone(client->processId()));
+
+    // Once it runs again, it takes the request it was sent and ends.
+    ::kill(pid_t(client->processId()), SIGCONT);
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitCode(), 0);
+}
+
 // A stand-in that sleeps under the given executable name, started by this test.
 std::unique_ptr<QProcess> startNamedSleeper(const IsolatedUser& user, const QString& name)
 {

@@ -7,6 +7,7 @@
 #include "support/TestPlatform.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -334,6 +335,11 @@ TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
         ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == launches; }));
         EXPECT_EQ(daemonStarts().last().at(0).toString(), state->temporaryPath());
     }
+    // Every run works in the daemon's own folder, never in whatever folder the client was
+    // started from (on Windows, System32 when the system starts it at log-on).
+    for (const QJsonObject& start : recordedDaemonStarts(record))
+        EXPECT_EQ(QDir(start.value("cwd").toString()).canonicalPath(),
+                  QFileInfo(platform.paths.daemonExecutablePath()).canonicalPath());
 }
 
 TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)

@@ -340,7 +340,8 @@ class Run:
         self.x('xdotool', 'key', '--delay', '60', *keys)
 
     # ----- the service -----
-    def write_scenario(self, update=False):
+    def write_scenario(self, update=None):
+        """The service's answers; `update`: the installer file of an offered 1.0.6, or none."""
         scenario = {
             'accounts': {DEMO_NAME: DEMO_KEY},
             'endpoints': [FIRST_ENDPOINT, SECOND_ENDPOINT],
@@ -351,7 +352,7 @@ class Run:
         }
         if update:
             scenario['update'] = {'newversion': '1.0.6', 'changelog': 'Faster planets.',
-                                  'file': str(self.args.installer_standin)}
+                                  'file': str(Path(update).resolve())}
         temporary = self.scenario.with_suffix('.tmp')
         temporary.write_text(json.dumps(scenario))
         temporary.replace(self.scenario)
@@ -429,6 +430,23 @@ class Run:
             process.kill()
             return None
 
+    def stop_clients(self):
+        """No client, daemon, installer or stand-in of this prefix left running: asked to end
+        first, then ended by force."""
+        if self.processes('orvane.exe'):
+            try:
+                self.run_client('--exit', timeout=45)
+            except Exception as error:  # a step's mess never stops the next step
+                print(f'     stopping the client: {error}', flush=True)
+        for image in ('orvane.exe', 'orvane_daemon.exe', 'Orvane_Setup.exe', 'bare_window.exe', 'Uninstall.exe',
+                      'Au_.exe'):
+            for pid in self.processes(image):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+        self.wait_until(lambda: not self.processes('orvane.exe') and not self.processes('orvane_daemon.exe'), 15)
+
     def end_client(self, client):
         code = self.run_client('--exit')
         try:
@@ -452,6 +470,12 @@ def main():
     parser.add_argument('--installer', type=Path, required=True)
     parser.add_argument('--recorder', type=Path, required=True)
     parser.add_argument('--installer-standin', type=Path, required=True)
+    parser.add_argument('--update-installer', type=Path, required=True,
+                        help='the 1.0.6 installer the in-app update downloads and runs')
+    parser.add_argument('--update-layout', type=Path, required=True,
+                        help='the folder the 1.0.6 installer was packed from')
+    parser.add_argument('--ca-cert', type=Path, required=True,
+                        help='the CA of the throw-away signing certificate')
     parser.add_argument('--bare-window', type=Path, required=True)
     parser.add_argument('--tls-download-check', type=Path, required=True)
     parser.add_argument('--devservice', type=Path, required=True)
