@@ -116,15 +116,33 @@ wintab_headers() {
   done
 }
 
-# Our fixes to Qt's sources (tools/win-sdk-patches/qtbase-*.patch), each applied once.
+# Our fixes to Qt's sources (tools/win-sdk-patches/qtbase-*.patch). Each patch applied is kept in
+# the source tree's .orvane-patches/; one that has changed or gone is taken back out with the copy
+# that went in, before the current set goes in, so the sources always end with exactly that set.
 qtbase_patches() {
-  local patch
+  local tree=$src/qt6-base applied=$src/qt6-base/.orvane-patches patch name
+  mkdir -p "$applied"
+  # Sources patched before the copies were kept: a patch that is in already counts as applied.
   for patch in "$root"/tools/win-sdk-patches/qtbase-*.patch; do
-    if patch -d "$src/qt6-base" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1; then
-      continue
+    name=$(basename "$patch")
+    if [ ! -e "$applied/$name" ] && patch -d "$tree" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1; then
+      cp "$patch" "$applied/$name"
     fi
-    patch -d "$src/qt6-base" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
-    log "qtbase: applied $(basename "$patch")"
+  done
+  # Out, latest first, with whatever no longer matches the current set.
+  for patch in $(ls -r "$applied"/*.patch 2> /dev/null); do
+    name=$(basename "$patch")
+    cmp -s "$patch" "$root/tools/win-sdk-patches/$name" && continue
+    patch -d "$tree" -p1 -R -s -f < "$patch" || { log "cannot take back $name"; exit 1; }
+    rm "$patch"
+    log "qtbase: took back $name"
+  done
+  for patch in "$root"/tools/win-sdk-patches/qtbase-*.patch; do
+    name=$(basename "$patch")
+    [ -e "$applied/$name" ] && continue
+    patch -d "$tree" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
+    cp "$patch" "$applied/$name"
+    log "qtbase: applied $name"
   done
 }
 

@@ -50,6 +50,7 @@ public:
 
     bool updateInProgress() const { return m_inProgress; }
     bool runsInstaller() const { return m_context.runsInstaller; }
+    bool installerRunning() const { return m_installerRunning; }
     // The Downloads folder joined with the installer's name; empty without a Downloads folder.
     QString installerPath() const;
 

@@ -164,6 +164,32 @@ TEST_F(UpdateTest, AMatchingInstallerInTheDownloadsFolderIsUsedAndRunWithoutArgu
     EXPECT_TRUE(home->updateOffer().updateInProgress());
 }
 
+// A first start can be slow, and people click again: one installer runs at a time, and once it
+// has ended, the button runs it again.
+TEST_F(UpdateTest, UpdateNowRunsOneInstallerAtATime)
+{
+    const QByteArray slowInstaller = "#!/bin/sh\necho start >> \"$0.ran\"\nsleep 2\necho end >> \"$0.ran\"\n";
+    writeFile(installer, slowInstaller);
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    offer({{"newversion", "1.1.0"}, {"hash", sha1Hex(slowInstaller)}});
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    auto* updateNow = home->updateDialog()->findChild<QPushButton*>("updateNowButton");
+    const QString ran = installer + ".ran";
+
+    updateNow->click();
+    updateNow->click(); // while the digest is checked
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).contains("start"); }));
+    updateNow->click(); // while it runs
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).contains("end"); }));
+    EXPECT_EQ(readFile(ran), "start\nend\n");
+
+    ASSERT_TRUE(waitUntil([&] { return !home->updateOffer().installerRunning(); }));
+    updateNow->click();
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).count("start") == 2; }));
+}
+
 TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
 {
     struct Case {
