@@ -182,13 +182,10 @@ bool SingleInstance::serve()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    if (m_server->listen(socketPath())) {
-        m_serveError = ServeError::None;
-        return true;
-    }
-    m_serveError = m_server->serverError() == QAbstractSocket::AddressInUseError ? ServeError::NameTaken
-                                                                                 : ServeError::Failed;
-    return false;
+    // The folder is this user's alone, so no other account can have taken the name.
+    const bool serving = m_server->listen(socketPath());
+    m_serveError = serving ? ServeError::None : ServeError::Failed;
+    return serving;
 }
 
 void SingleInstance::onConnection()

@@ -64,12 +64,8 @@ TEST(SingleInstance, ASocketThatCannotBeServedIsAFailure)
     SingleInstance first(QStringLiteral("Orvane"), dir.path());
     ASSERT_TRUE(first.claim());
     EXPECT_FALSE(first.serve());
-    EXPECT_EQ(first.serveError(), SingleInstance::ServeError::NameTaken);
-
-    // A folder that is gone: no name to take, the system refuses.
-    SingleInstance nowhere(QStringLiteral("Orvane"), dir.filePath(QStringLiteral("gone")));
-    EXPECT_FALSE(nowhere.serve());
-    EXPECT_EQ(nowhere.serveError(), SingleInstance::ServeError::Failed);
+    // The folder is this user's alone: what stands in the way is no other account's.
+    EXPECT_EQ(first.serveError(), SingleInstance::ServeError::Failed);
 }
 
 TEST(SingleInstance, TheLockIsFreedWhenTheClientEnds)

@@ -2,8 +2,9 @@
 
 #include "UserSecurity.h"
 
-#include <sddl.h>
 #include <windows.h>
+
+#include <sddl.h> // after windows.h, whose declarations it needs
 
 #include <algorithm>
 #include <climits>
