@@ -181,8 +181,8 @@ TEST(ConsoleForOutput, ThePrintsReachTheParentsConsoleWhichIsLeftAfterwards)
     const Recording record(folder);
     DWORD ids[4];
     const bool hadConsole = GetConsoleProcessList(ids, 4) != 0;
-    if (!hadConsole)
-        ASSERT_TRUE(AllocConsole());
+    if (!hadConsole && !AllocConsole())
+        GTEST_SKIP() << "no console can be made here (Wine without a display)";
     // No standard handles: a window program started from a terminal.
     ASSERT_NE(startPrinter(L"to-the-terminal", nullptr, false).dwProcessId, 0u);
 

@@ -108,7 +108,11 @@ TEST(InstancePipe, EveryWholeMessageArrivesOnlyTheWholeOnes)
     win::sendPipeMessage(path, std::string(maxBytes + 1, 'y'), 5000);
 
     // A client that connects and says nothing holds the server for its time only.
-    HANDLE silent = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE silent = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 100 && silent == INVALID_HANDLE_VALUE; ++tries) {
+        WaitNamedPipeW(path.c_str(), 100); // the server may still be closing the last connection
+        silent = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
     ASSERT_NE(silent, INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::sendPipeMessage(path, "[]", 5000), win::PipeSendResult::Sent);
     CloseHandle(silent);
@@ -231,6 +235,9 @@ TEST(InstancePipe, TheClientAllowsIdentificationOnly)
     CloseHandle(server);
     if (level == -1)
         GTEST_SKIP() << "this system gives the server no client token to look at";
+    // Wine 8 gives every pipe server an impersonation token, whatever the client asked for.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") && level == int(SecurityImpersonation))
+        GTEST_SKIP() << "Wine ignores the client's quality of service; only Windows shows this";
     EXPECT_EQ(level, int(SecurityIdentification));
 }
 

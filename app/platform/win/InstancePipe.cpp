@@ -142,6 +142,13 @@ PipeServeResult InstancePipeServer::start(const std::wstring& path, std::size_t 
                                                                         : PipeServeResult::Failed;
     }
     state.pipe.reset(pipe);
+    // A system that does not honour the first-instance flag (Wine) adds ours to someone else's
+    // pipe: then it is not the only instance.
+    DWORD instances = 0;
+    if (!GetNamedPipeHandleStateW(pipe, nullptr, &instances, nullptr, nullptr, nullptr, 0) || instances != 1) {
+        state.pipe.reset();
+        return instances > 1 ? PipeServeResult::NameTaken : PipeServeResult::Failed;
+    }
     state.maxMessageBytes = maxMessageBytes;
     state.connectionTimeoutMs = connectionTimeoutMs;
     state.receive = std::move(receive);
