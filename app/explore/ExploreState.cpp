@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <algorithm>
 
@@ -214,10 +216,10 @@ void ExploreState::cleanTemporaryFiles()
 
 // --- automatic choice and launch ------------------------------------------------------------
 
-std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const
+std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(volumes);
+    Q_UNUSED(search);
     return volume.root;
 #else
     // The roots of / and of most other volumes belong to root, so a normal user's folder on such
@@ -226,36 +228,33 @@ std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, 
     if (userMayWriteIn(volume.root))
         return volume.root;
     // Resolved, so the volume found for it is the one that holds it.
-    const QString home = m_context.homeFolder.isEmpty() ? QString() : QFileInfo(m_context.homeFolder).canonicalFilePath();
+    const QString home = search.homeFolder.isEmpty() ? QString() : QFileInfo(search.homeFolder).canonicalFilePath();
     if (home.isEmpty())
         return std::nullopt;
-    const std::optional<VolumeInfo> homeVolume = m_context.volumes.volumeOf(home, volumes);
+    const std::optional<VolumeInfo> homeVolume = volumeOf(home, search.volumes, search.caseSensitivity);
     if (!homeVolume || homeVolume->root != volume.root)
         return std::nullopt;
     return home;
 #endif
 }
 
-std::optional<QString> ExploreState::prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const
+bool ExploreState::prepareOwnFolder(const QString& folder)
 {
-    const std::optional<QString> parent = autoFolderParent(volume, volumes);
-    if (!parent)
-        return std::nullopt;
-    const QString folder = autoFolderUnder(*parent);
 #ifdef Q_OS_WIN
     // A drive's root lets every local account change what is below it: the folder is made for
     // this user alone, and one that is a link, a junction or another account's is passed over.
-    if (!win::prepareOwnFolder(folder.toStdWString()))
-        return std::nullopt;
-    return folder;
+    return win::prepareOwnFolder(folder.toStdWString());
 #else
     const QFileInfo info(folder);
     if (info.exists()) // someone else's folder is no place for this user's planets
-        return info.isDir() && userMayWriteIn(folder) ? std::optional<QString>(folder) : std::nullopt;
-    if (!QDir().mkdir(folder)) // one level: its parent exists
-        return std::nullopt;
-    return folder;
+        return info.isDir() && userMayWriteIn(folder);
+    return QDir().mkdir(folder); // one level: its parent exists
 #endif
+}
+
+void ExploreState::setFolderPreparer(std::function<bool(const QString&)> prepare)
+{
+    m_prepareFolder = std::move(prepare);
 }
 
 void ExploreState::rememberTemporaryPath(const QString& path)
@@ -267,17 +266,35 @@ void ExploreState::rememberTemporaryPath(const QString& path)
     }
 }
 
-std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const VolumeList& volumes,
+std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const AutoFolderSearch& search,
                                                                      bool (*accepts)(qint64),
-                                                                     const QString& skipRoot) const
+                                                                     const QString& skipRoot)
 {
-    for (const VolumeInfo& volume : volumes) {
+    for (const VolumeInfo& volume : search.volumes) {
         if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
             continue;
-        if (const std::optional<QString> folder = prepareAutoFolder(volume, volumes))
-            return AutoFolder{volume.root, *folder};
+        const std::optional<QString> parent = autoFolderParent(volume, search);
+        if (!parent)
+            continue;
+        const QString folder = autoFolderUnder(*parent);
+        if (search.prepare(folder))
+            return AutoFolder{volume.root, folder};
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolder(const VolumeList& volumes,
+                                                                                 bool (*accepts)(qint64),
+                                                                                 const QString& skipRoot)
+{
+    // Attributes, volume information, security descriptors and folder creation, once for each
+    // candidate volume, network drives included: not on the UI thread. The search works on
+    // copies, so nothing of this object is touched there.
+    AutoFolderSearch search{volumes, m_context.homeFolder, m_context.volumes.pathCaseSensitivity(),
+                            m_prepareFolder ? m_prepareFolder : std::function<bool(const QString&)>(&ExploreState::prepareOwnFolder)};
+    QFuture<std::optional<AutoFolder>> found = QtConcurrent::run(
+        [search = std::move(search), accepts, skipRoot] { return firstAutoFolder(search, accepts, skipRoot); });
+    co_return co_await found;
 }
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
@@ -294,7 +311,10 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
 
     // Both missing: one volume with room for both folders.
     if (m_temporaryPath.isEmpty() && !m_destination) {
-        if (const auto both = firstAutoFolder(volumes, SpaceRules::acceptsShared)) {
+        const auto both = co_await findAutoFolder(volumes, SpaceRules::acceptsShared);
+        if (!self)
+            co_return;
+        if (both && m_temporaryPath.isEmpty() && !m_destination) {
             m_temporaryPath = both->folder;
             rememberTemporaryPath(both->folder);
             m_directories.append(both->folder);
@@ -304,7 +324,10 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     }
     QString chosenRoot;
     if (!m_destination) {
-        if (const auto target = firstAutoFolder(volumes, SpaceRules::acceptsDestination)) {
+        const auto target = co_await findAutoFolder(volumes, SpaceRules::acceptsDestination);
+        if (!self)
+            co_return;
+        if (target && !m_destination) {
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
@@ -313,7 +336,10 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     }
     // The temporary folder on another volume than the destination just chosen.
     if (m_temporaryPath.isEmpty()) {
-        if (const auto temporary = firstAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot)) {
+        const auto temporary = co_await findAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot);
+        if (!self)
+            co_return;
+        if (temporary && m_temporaryPath.isEmpty()) {
             m_temporaryPath = temporary->folder;
             rememberTemporaryPath(temporary->folder);
         }

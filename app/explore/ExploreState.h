@@ -73,6 +73,11 @@ public:
     void openFolder(const QString& path);
 
     QCoro::Task<> autoSelectDirectories();
+    // Makes one automatic folder ready for this user's planets (one level, its parent exists),
+    // or accepts the one there; false when it is no place for them. Runs on a worker thread.
+    static bool prepareOwnFolder(const QString& folder);
+    // In place of `prepareOwnFolder`, for tests that watch where and when it runs.
+    void setFolderPreparer(std::function<bool(const QString&)> prepare);
     QCoro::Task<> startExploreTask();
     void removeTask(quint64 run);
 
@@ -96,15 +101,23 @@ private:
         QString root;   // of the volume
         QString folder; // "Orvane" under its root or the user's home on it, ready
     };
+    // What the automatic choice works with, copied so that it can run on a worker thread.
+    struct AutoFolderSearch {
+        VolumeList volumes;
+        QString homeFolder;
+        Qt::CaseSensitivity caseSensitivity;
+        std::function<bool(const QString&)> prepare;
+    };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
-    // prepared; a volume with the root `skipRoot` is passed over.
-    std::optional<AutoFolder> firstAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
-                                              const QString& skipRoot = QString()) const;
+    // prepared; a volume with the root `skipRoot` is passed over. On a worker thread.
+    QCoro::Task<std::optional<AutoFolder>> findAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
+                                                          const QString& skipRoot = QString());
+    static std::optional<AutoFolder> firstAutoFolder(const AutoFolderSearch& search, bool (*accepts)(qint64),
+                                                     const QString& skipRoot);
     void rememberTemporaryPath(const QString& path);
-    std::optional<QString> prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const;
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
     // none when the user can have no folder there.
-    std::optional<QString> autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const;
+    static std::optional<QString> autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search);
     void launchDaemon();
     void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);
@@ -126,4 +139,5 @@ private:
     QElapsedTimer m_clock; // times the progress updates
     static constexpr int outputRedrawMs = 16;
     QTimer m_outputRedraw; // gathers the redraws for the runs' output lines
+    std::function<bool(const QString&)> m_prepareFolder; // empty: prepareOwnFolder
 };

@@ -16,7 +16,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -227,6 +229,32 @@ TEST_F(ExploreTest, TheAutomaticChoiceFillsOnlyWhatIsMissing)
     EXPECT_EQ(state->temporaryPath(), folderOn("small", "tmp"));
     EXPECT_EQ(state->destination(), std::nullopt);
     EXPECT_EQ(state->destinationError(), ExploreState::destinationEmpty);
+}
+
+TEST_F(ExploreTest, TheAutomaticFoldersArePreparedOffTheUiThread)
+{
+    // Preparing a folder asks the file system about each candidate volume, a network drive's
+    // included: the page must not freeze meanwhile.
+    log.volumes = VolumeList{volume("small", 50 * GiB), volume("a", 400 * GiB)};
+    QList<QThread*> threads;
+    QStringList prepared;
+    std::mutex guard;
+    state->setFolderPreparer([&](const QString& folder) {
+        const std::lock_guard lock(guard);
+        threads.append(QThread::currentThread());
+        prepared.append(folder);
+        return ExploreState::prepareOwnFolder(folder);
+    });
+    runTask(state->autoSelectDirectories());
+
+    const QString chosen = dir.filePath("volumes/a/Orvane");
+    EXPECT_EQ(state->destination(), chosen);
+    EXPECT_EQ(state->temporaryPath(), chosen);
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+    const std::lock_guard lock(guard);
+    EXPECT_EQ(prepared, QStringList{chosen}); // the small volume is never asked
+    for (QThread* thread : threads)
+        EXPECT_NE(thread, QThread::currentThread());
 }
 
 // A normal user on Linux cannot write to the roots of most volumes; the client has to find its

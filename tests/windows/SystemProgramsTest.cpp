@@ -10,12 +10,9 @@
 
 namespace {
 
+using wintest::Recording;
 using wintest::ScratchFolder;
-
-std::wstring standIn()
-{
-    return wintest::programFolder() + L"\\standin.exe";
-}
+using wintest::standIn;
 
 int runningStandIns()
 {
@@ -39,20 +36,6 @@ bool waitFor(auto condition, DWORD timeoutMs = 10000)
     }
     return true;
 }
-
-// The record file the stand-ins write to, for the life of one test.
-class Recording {
-public:
-    explicit Recording(const ScratchFolder& folder) : m_path(folder.path(L"record.txt"))
-    {
-        SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", m_path.c_str());
-    }
-    ~Recording() { SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", nullptr); }
-    std::wstring text() const { return wintest::readWide(m_path); }
-
-private:
-    std::wstring m_path;
-};
 
 TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolder)
 {
