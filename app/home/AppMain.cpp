@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,13 +20,27 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "platform/win/ConsoleForOutput.h"
+#endif
+
 namespace {
 
 constexpr int exitWaitMs = 30000;
 
+// One line on the error output; on Windows into the terminal the program was started from.
+void printError(const QString& line)
+{
+#ifdef Q_OS_WIN
+    const win::ConsoleForOutput console;
+#endif
+    std::fprintf(stderr, "orvane: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
 int failExit(const char* reason)
 {
-    std::fprintf(stderr, "orvane: --exit: %s\n", reason);
+    printError(QStringLiteral("--exit: %1").arg(QLatin1String(reason)));
     return 1;
 }
 
@@ -70,7 +85,12 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
     // A client that later starts cannot reach would never take "--exit" nor come to the front:
     // better none than that.
     if (!instance->serve()) {
-        std::fprintf(stderr, "orvane: cannot serve %s\n", qPrintable(instance->socketPath()));
+        printError(QStringLiteral("cannot serve %1").arg(instance->socketPath()));
+        // Another program took the name first (on Windows possibly another account's): said
+        // plainly, since a client started at log-on has no terminal to print to.
+        if (instance->serveError() == SingleInstance::ServeError::NameTaken)
+            QMessageBox::critical(nullptr, QStringLiteral("Orvane"),
+                                  QStringLiteral("Orvane cannot start: another program is using its name."));
         return 1;
     }
 
