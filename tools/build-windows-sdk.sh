@@ -218,7 +218,7 @@ gmp() {
     || { tail -40 "$b.log"; log "gmp: build failed: see $b.log"; exit 1; }
   make -C "$b" install-strip > /dev/null
   mkdir -p "$prefix/share/doc/gmp"
-  cp "$s/COPYING" "$s/COPYING.LESSERv3" "$s/COPYINGv2" "$s/COPYINGv3" "$prefix/share/doc/gmp/"
+  cp "$s/COPYING.LESSERv3" "$s/COPYINGv2" "$s/COPYINGv3" "$prefix/share/doc/gmp/"
 }
 
 total=$SECONDS

@@ -124,14 +124,14 @@ add_custom_command(OUTPUT "${python_imports}.def" "${python_imports}-standin-exp
   COMMAND "${vdf_dlltool}" --input-def "${python_imports}.def" --dllname python312.dll
           --output-lib "${python_imports}.dll.a"
   DEPENDS $<TARGET_OBJECTS:orvavdf_objects> "${CMAKE_CURRENT_SOURCE_DIR}/PythonImports.cmake"
-  COMMAND_EXPAND_LISTS VERBATIM
+  VERBATIM
   COMMENT "python312.dll's import library from the names orvavdf imports")
 add_custom_target(orvavdf_python_imports DEPENDS "${python_imports}.dll.a")
 
 add_library(orvavdf MODULE $<TARGET_OBJECTS:orvavdf_objects>)
 add_dependencies(orvavdf orvavdf_python_imports)
 target_link_libraries(orvavdf PRIVATE "${python_imports}.dll.a" "${WIN_GMP_IMPORT_LIBRARY}")
-target_link_options(orvavdf PRIVATE -static -s)
+target_link_options(orvavdf PRIVATE -O3 -static -s)
 set_target_properties(orvavdf PROPERTIES
   PREFIX ""
   OUTPUT_NAME "orvavdf.cp312-win_amd64"
@@ -152,7 +152,7 @@ set(licences "${daemon_install}/orvavdf-licenses")
 install(FILES "${vdf_root}/LICENSE" DESTINATION ${licences} RENAME chiavdf-LICENSE COMPONENT client)
 install(FILES "${pybind11_root}/usr/share/doc/pybind11-dev/copyright" DESTINATION ${licences}
         RENAME pybind11-copyright COMPONENT client)
-foreach(text COPYING COPYING.LESSERv3 COPYINGv2 COPYINGv3)
+foreach(text COPYING.LESSERv3 COPYINGv2 COPYINGv3)
   install(FILES "${gmp_licences}/${text}" DESTINATION ${licences} RENAME gmp-${text} COMPONENT client)
 endforeach()
 
@@ -162,7 +162,7 @@ endforeach()
 add_executable(vdf_check EXCLUDE_FROM_ALL "${vdf_check_source}" "${vdf_src}/refcode/lzcnt.c")
 vdf_chiavdf_flags(vdf_check)
 target_link_libraries(vdf_check PRIVATE "${WIN_GMP_IMPORT_LIBRARY}")
-target_link_options(vdf_check PRIVATE -static)
+target_link_options(vdf_check PRIVATE -O3 -static)
 
 add_library(python312_standin SHARED EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tests/vdf/PythonStandIn.c"
   "${python_imports}-standin-exports.c")

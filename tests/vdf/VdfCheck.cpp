@@ -103,7 +103,7 @@ void gmpCalls()
             std::printf("  labs %" PRId64 "\n", int64_t(labs(s)));
         integer constructed(s);
         std::printf("  integer(int64) %s\n", constructed.to_string().c_str());
-        integer fromUnsigned(uint64_t(s));
+        integer fromUnsigned(static_cast<uint64_t>(s));
         std::printf("  integer(uint64) %s\n", fromUnsigned.to_string().c_str());
     }
     mpz_clears(a, m, r, big, static_cast<mpz_ptr>(nullptr));

@@ -24,7 +24,7 @@ from pathlib import Path
 MODULE = "orvavdf.cp312-win_amd64.pyd"
 GMP = "libgmp-10.dll"
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
-LICENCES = ["chiavdf-LICENSE", "pybind11-copyright", "gmp-COPYING", "gmp-COPYING.LESSERv3", "gmp-COPYINGv2",
+LICENCES = ["chiavdf-LICENSE", "pybind11-copyright", "gmp-COPYING.LESSERv3", "gmp-COPYINGv2",
             "gmp-COPYINGv3"]
 MISMATCH = ("Python version mismatch: module was compiled for Python 3.12, but the interpreter version "
             "is incompatible: %s.")
