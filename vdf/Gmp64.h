@@ -16,6 +16,13 @@
 #include <type_traits>
 #include <gmpxx.h>  // first, so that its own inline code keeps GMP's plain functions
 
+#if defined(_WIN32) && !defined(_MSC_VER)
+#include <cerrno>
+// alloc.hpp, which the binding includes but never uses (nothing calls its init_gmp), names
+// posix_memalign outside MSVC; Windows has none. Its one caller treats the failure as no memory.
+inline int posix_memalign(void**, size_t, size_t) { return ENOMEM; }
+#endif
+
 #if LONG_MAX < INT64_MAX
 
 static_assert(sizeof(mp_limb_t) == 8, "one GMP limb must hold a 64-bit value");

@@ -5,6 +5,7 @@
 # python312.dll's module definition (for dlltool's import library; names Python's headers declare
 # as data marked DATA) and as the export list of a stand-in python312.dll for the checks. The
 # objects hold link-time-optimisation code, which gcc-nm reads.
+cmake_minimum_required(VERSION 3.25)
 foreach(var NM OBJECTS HEADERS DEF STANDIN)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "PythonImports.cmake: ${var} not given")

@@ -45,8 +45,8 @@ endfunction()
 
 set(python_unpacked "${CMAKE_CURRENT_BINARY_DIR}/cpython-headers")
 vdf_unpack("${ORVANE_PYTHON_WIN_HEADERS}" "${ORVANE_PYTHON_WIN_HEADERS_SHA256}" "${python_unpacked}")
-file(GLOB python_root LIST_DIRECTORIES true "${python_unpacked}/*/Include/..")
-get_filename_component(python_root "${python_root}" ABSOLUTE)
+file(GLOB python_header "${python_unpacked}/*/Include/Python.h")
+get_filename_component(python_root "${python_header}/../.." ABSOLUTE)
 file(STRINGS "${python_root}/Include/patchlevel.h" python_minor REGEX "^#define PY_MINOR_VERSION[ \t]+[0-9]+")
 string(REGEX REPLACE ".*[ \t]([0-9]+)$" "\\1" python_minor "${python_minor}")
 if(NOT python_minor STREQUAL "12")
@@ -174,6 +174,7 @@ set_target_properties(python312_standin PROPERTIES PREFIX "" OUTPUT_NAME python3
 add_executable(load_module EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tests/vdf/LoadModule.c")
 target_link_options(load_module PRIVATE -static -municode)
 
+set_target_properties(vdf_check load_module PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 add_custom_target(orvavdf_checks DEPENDS orvavdf vdf_check python312_standin load_module)
 
 if(NOT ORVANE_WINDOWS_VDF_CHECKS_PYTHON)

@@ -165,11 +165,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--bench ITERATIONS]\n", argv[0]);
         return 2;
     }
+    // Flushed as it goes: a run that never ends still shows how far it came.
     gmpCalls();
+    std::fflush(stdout);
 
     std::vector<uint8_t> challenge = bytesOf(kChallenge);
     integer D = CreateDiscriminant(challenge, kBits);
     std::printf("discriminant %s\n", D.to_string().c_str());
+    std::fflush(stdout);
     std::vector<uint8_t> blob = prove(generator, kIterations);
     std::printf("prove %" PRIu64 " iterations: %s\n", kIterations, hex(blob).c_str());
     std::printf("verify_wesolowski: %s\n", verifyWesolowski(D, generator, blob, kIterations).c_str());

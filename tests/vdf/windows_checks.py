@@ -184,21 +184,22 @@ def check_loading(checks, wine, work, module, gmp, standin, load_module):
                  "exit %s: %s" % (code, out.strip()))
 
 
-def check_computation(checks, wine, work, vdf_check, gmp, expected):
+def check_computation(checks, wine, work, vdf_check, gmp, expected, timeout):
     folder = work / "vdf-check"
     folder.mkdir()
     for f in (vdf_check, gmp):
         shutil.copy(f, folder)
-    code, out = wine.run(folder / Path(vdf_check).name, timeout=300)
-    want = Path(expected).read_text()
-    if code is None:
-        checks.check("vdf_check.exe prints what the Linux build prints", False, "no end within 300 s")
-        return
-    differing = [i + 1 for i, (a, b) in enumerate(zip(out.splitlines(), want.splitlines())) if a != b]
-    detail = "exit %s; %d lines, %d expected; first differing line %s" % (
-        code, len(out.splitlines()), len(want.splitlines()), differing[0] if differing else "-")
+    code, out = wine.run(folder / Path(vdf_check).name, timeout=timeout)
+    got, want = out.splitlines(), Path(expected).read_text().splitlines()
+    differing = [i for i, (a, b) in enumerate(zip(got, want)) if a != b]
+    detail = "%s; %d lines of %d" % ("no end within %d s" % timeout if code is None else "exit %s" % code,
+                                     len(got), len(want))
+    if differing:
+        line = differing[0]
+        detail += "; line %d is %r, expected %r" % (line + 1, got[line][:80], want[line][:80])
     checks.check("vdf_check.exe prints what the Linux build prints (GMP's 64-bit calls, a 1024-bit proof made, "
-                 "verified, a changed byte and a wrong iteration count refused)", code == 0 and out == want, detail)
+                 "verified, a changed byte and a wrong iteration count refused)",
+                 code == 0 and got == want and out.endswith("\n"), detail)
 
 
 def install(checks, wine, prefix, installer):
@@ -219,6 +220,7 @@ def main():
     parser.add_argument("--expected", type=Path, required=True)
     parser.add_argument("--standin", type=Path, required=True, help="the stand-in python312.dll")
     parser.add_argument("--load-module", type=Path, required=True)
+    parser.add_argument("--timeout", type=int, default=300, help="seconds vdf_check.exe may take")
     args = parser.parse_args()
 
     checks = Checks()
@@ -236,7 +238,7 @@ def main():
                              "missing %s" % missing)
             check_files(checks, module, gmp)
             check_loading(checks, wine, work, module, gmp, args.standin, args.load_module)
-            check_computation(checks, wine, work, args.vdf_check, gmp, args.expected)
+            check_computation(checks, wine, work, args.vdf_check, gmp, args.expected, args.timeout)
         finally:
             wine.close()
     return 1 if checks.failed else 0
