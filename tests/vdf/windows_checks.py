@@ -203,7 +203,9 @@ def check_computation(checks, wine, work, vdf_check, gmp, expected, timeout):
 
 
 def install(checks, wine, prefix, installer):
-    """Installs silently as a user does; the daemon's folder in the installed client."""
+    """Installs silently as a user does; the daemon's folder in the installed client. The installer
+    wants Windows 10 (1809) or later, and a new prefix says Windows 7."""
+    subprocess.run(["winecfg", "-v", "win10"], env=wine.env, check=True, timeout=60)
     code, _ = wine.run(installer, "/S", timeout=300)
     installed = list(prefix.glob("drive_c/users/*/AppData/Local/Programs/Orvane/orvane.exe"))
     checks.check("Orvane_Setup.exe /S installs the client", code == 0 and len(installed) == 1, "exit %s" % code)
