@@ -1,4 +1,5 @@
-// Force-included into every C++ source of chiavdf that the Windows build compiles.
+// Force-included into every C++ source of chiavdf that the Windows build compiles (the module and
+// vdf_check).
 //
 // chiavdf hands 64-bit integers to GMP's `long` and `unsigned long` functions (mpz_mul_si in the
 // reducer, the _ui and _si calls of the partial xgcd, mpz_powm_ui, the integer constructors), reads
