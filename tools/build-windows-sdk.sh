@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows SDK the client is cross-built against: Qt 6.4.2 (Core, Gui, Widgets, Network
 # over Schannel, Concurrent), Qt SVG, Qt's WebP and ICO image plug-ins, QCoro and yaml-cpp, all as
-# MinGW-w64 DLLs. Sources come from Debian 12's source packages, fetched through a private apt
+# MinGW-w64 DLLs, and GMP for the daemon's VDF module. Sources come from Debian 12's source packages, fetched through a private apt
 # configuration (the system's own sources stay untouched), or from ../shared/third_party where the
 # reachable mirror lacks them. Debian's own Qt 6.4.2 host tools (moc, rcc, uic) serve as host Qt.
 #
@@ -217,6 +217,28 @@ nlohmannjson() {
   build_install "$b"
 }
 
+# GMP 6.2.1 for the daemon's VDF module, as one DLL (libgmp-10.dll) that picks its CPU-specific
+# code when it loads (--enable-fat), with gmpxx.h. Debian's tarball leaves out doc/, which
+# configure's list of files and the top Makefile's subfolders still name. The C++ library is
+# built too (its header comes with it) but is not shipped: the module needs none of it.
+gmp() {
+  debian_source gmp
+  local s=$src/gmp b=$work/gmp
+  sed -i '/^ac_config_files=/s| doc/Makefile||' "$s/configure"
+  sed -i 's/^\(SUBDIRS = .*\) doc$/\1/' "$s/Makefile.in"
+  rm -rf "$b" && mkdir -p "$b"
+  (cd "$b" && "$s/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+     --enable-shared --disable-static --enable-fat --enable-cxx \
+     CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+     LDFLAGS="-static-libgcc -static-libstdc++") > "$b.log" 2>&1 \
+    || { tail -40 "$b.log"; log "gmp: configure failed: see $b.log"; exit 1; }
+  nice -n 19 make -C "$b" -j"$jobs" >> "$b.log" 2>&1 \
+    || { tail -40 "$b.log"; log "gmp: build failed: see $b.log"; exit 1; }
+  make -C "$b" install-strip > /dev/null
+  mkdir -p "$prefix/share/doc/gmp"
+  cp "$s/COPYING.LESSERv3" "$s/COPYINGv2" "$s/COPYINGv3" "$prefix/share/doc/gmp/"
+}
+
 total=$SECONDS
 log "SDK $sdk_version in $sdk, $jobs jobs"
 component yaml-cpp yamlcpp
@@ -227,4 +249,5 @@ component qtsvg qtsvg
 component qtimageformats qtimageformats
 component qcoro qcoro
 component nlohmann-json nlohmannjson
+component gmp gmp
 log "done in $(((SECONDS - total) / 60)) min; SDK at $prefix"

@@ -16,13 +16,16 @@ cd "$root"
 sdk_version=$(head -n1 cmake/win-sdk-version.txt)
 export ORVANE_WIN_SDK=${ORVANE_WIN_SDK:-$HOME/.cache/orvane/win-sdk-$sdk_version}
 [ -e "$ORVANE_WIN_SDK/prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -e "$ORVANE_WIN_SDK/stamps/nlohmann-json" ] \
-  || ./tools/build-windows-sdk.sh
+  && [ -e "$ORVANE_WIN_SDK/stamps/gmp" ] || ./tools/build-windows-sdk.sh
 
 build=${ORVANE_WIN_BUILD:-build-windows}
 settings=(-B "$build")
 [ -n "${ORVANE_SERVICE_URL:-}" ] && settings+=(-DORVANE_SERVICE_URL="$ORVANE_SERVICE_URL")
 [ -n "${ORVANE_DAEMON_DIR:-}" ] && settings+=(-DORVANE_DAEMON_DIR="$ORVANE_DAEMON_DIR")
 settings+=(-DORVANE_VERSION_OVERRIDE="${ORVANE_VERSION:-}")
+# The daemon's VDF module, where its source lies beside the clone (as for the Linux builds).
+vdf_source=$root/../shared/third_party/chiavdf-1.1.7.tar.gz
+[ -e "$vdf_source" ] && settings+=(-DORVANE_VDF_SOURCE="$vdf_source")
 cmake --preset windows-mingw "${settings[@]}" > /dev/null
 cmake --build "$build"
 

@@ -19,10 +19,10 @@ packages=(
 )
 if [ "${1:-}" = windows ]; then
   # Wine's Wintab headers for Qt's Windows plug-in, patch for our fixes to Qt's sources, NSIS and
-  # osslsigncode (signing),
+  # osslsigncode (signing), m4 for GMP's configure,
   # and what drives and photographs the client under Wine, and reads its screens back (OCR); a
   # window manager, as Windows always has.
-  packages+=(libwine-dev patch nsis osslsigncode xdotool x11-apps tesseract-ocr openbox)
+  packages+=(libwine-dev patch nsis osslsigncode m4 xdotool x11-apps tesseract-ocr openbox)
 fi
 
 need=()

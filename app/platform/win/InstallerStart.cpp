@@ -5,6 +5,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+// Windows' code for "the program asks for elevation"; MinGW-w64's winerror.h lacks it.
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740L
+#endif
+
 namespace win {
 namespace {
 
