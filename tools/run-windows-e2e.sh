@@ -43,6 +43,12 @@ rm -rf "$standins/update/layout"
 cp -a "$build/install" "$standins/update/layout"
 installer=$(./tools/build-windows.sh | tail -n1)
 cmake --build "$build" --target bare_window tls_download_check > /dev/null
+# The daemon's VDF module, where it is built: its checks in a prefix of their own.
+vdf=()
+if grep -q '^ORVANE_VDF_SOURCE:[A-Z]*=..*' "$build/CMakeCache.txt"; then
+  ./tools/check-windows-vdf.sh "$build"
+  vdf=(--with-vdf)
+fi
 
 # Stand-ins: a recorder for powercfg.exe (Wine has none), and a small download for the TLS check;
 # the service's certificate and what makes the prefix trust it; what tells which window Windows
@@ -52,6 +58,7 @@ cp "$standins/recorder.exe" "$standins/Orvane_Setup.exe"
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/trust-root.exe" \
   tools/windows-e2e/trust-root.c -lcrypt32
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/foreground.exe" tools/windows-e2e/foreground.c
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/pipe-squatter.exe" tools/windows-e2e/pipe-squatter.c
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1,DNS:localhost -addext basicConstraints=critical,CA:TRUE \
   -keyout "$standins/key.pem" -out "$standins/cert.pem" 2> /dev/null
@@ -62,7 +69,7 @@ keep=()
 exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --recorder "$standins/recorder.exe" --installer-standin "$root/$standins/Orvane_Setup.exe" \
   --update-installer "$root/$standins/update/Orvane_Setup.exe" --update-layout "$root/$standins/update/layout" \
-  --ca-cert "$signing/ca.pem" \
+  --ca-cert "$signing/ca.pem" --pipe-squatter "$standins/pipe-squatter.exe" "${vdf[@]}" \
   --bare-window "$build/bare_window.exe" --tls-download-check "$build/tls_download_check.exe" --devservice tools/devservice/devservice.py \
   --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
   --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" --cert-der "$standins/cert.der" \

@@ -199,7 +199,7 @@ TEST(InstallerStart, OnlyElevationRequiredGoesThroughTheElevationPrompt)
         bool elevated;
     } cases[] = {
         {0, true, false},
-        {ERROR_ELEVATION_REQUIRED, true, true},
+        {win::errorElevationRequired, true, true},
         {ERROR_ACCESS_DENIED, false, false},
         {ERROR_BAD_EXE_FORMAT, false, false},
     };

@@ -376,6 +376,8 @@ class Run:
         self.cleanups.append(lambda: subprocess.run(['wineserver', '-k'], env=self.env()))
         system32 = self.prefix / 'drive_c/windows/system32'
         self.require('Wine prefix made', system32.is_dir())
+        # A new prefix says Windows 7; the client and its installer need Windows 10 1809 or later.
+        self.wine('winecfg', '-v', 'win10', timeout=120)
         # Wine has no powercfg.exe: a stand-in records how the client calls it.
         shutil.copy(self.args.recorder, system32 / 'powercfg.exe')
         trusted = self.wine(str(self.args.trust_root), self.win_path(self.args.cert_der.resolve()))
@@ -400,6 +402,9 @@ class Run:
                     'data/tessel_assets/assets/orvane_daemon/orvane_daemon.exe', 'Qt6Core.dll',
                     'platforms/qwindows.dll', 'tls/qschannelbackend.dll', 'imageformats/qwebp.dll',
                     'Uninstall.exe']
+        if self.args.with_vdf:
+            daemon = 'data/tessel_assets/assets/orvane_daemon/'
+            expected += [daemon + 'orvavdf.cp312-win_amd64.pyd', daemon + 'libgmp-10.dll']
         missing = [f for f in expected if not (folder / f).exists()]
         self.check('the installed layout has the program, data\\app.so, the assets and the daemon',
                    not missing, f'missing {missing}')
@@ -485,6 +490,9 @@ def main():
     parser.add_argument('--cert-der', type=Path, required=True)
     parser.add_argument('--trust-root', type=Path, required=True)
     parser.add_argument('--foreground', type=Path, required=True)
+    parser.add_argument('--pipe-squatter', type=Path, required=True,
+                        help="a program that takes the client's pipe name first")
+    parser.add_argument('--with-vdf', action='store_true', help="the daemon's VDF module is shipped")
     parser.add_argument('--screens', default='screens-windows')
     parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
     args = parser.parse_args()

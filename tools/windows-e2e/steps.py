@@ -29,6 +29,7 @@ def all_steps(run):
     step(run, whole_downloads)
     step(run, second_start)
     step(run, tray_exit)
+    step(run, taken_pipe_name)
     step(run, automatic_sign_in_and_exit)
     step(run, exit_returns_once_the_client_has_ended)
     step(run, killed_client_leaves_no_daemon)
@@ -249,8 +250,10 @@ def explore_run(run, window, volume):
 def endpoint_change_and_update(run):
     """The service names a new endpoint and offers 1.0.6; "Update Now" runs the real 1.0.6
     installer, which ends the running client, replaces every file and starts the new client."""
+    before = len(run.mining_starts())
     window = client_and_window(run)
-    run.require('the client signs in by itself', bool(run.wait_until(run.mining_starts, 60)))
+    run.require('the client signs in by itself',
+                bool(run.wait_until(lambda: len(run.mining_starts()) > before, 60)))
     first_daemon = run.wait_until(lambda: run.processes('orvane_daemon.exe'), 30)
     run.write_scenario(update=run.args.update_installer)
     run.require('the side menu opens Settings', run.click_word(window, 'Settings'))
@@ -467,6 +470,35 @@ def tray_exit(run):
     run.check('no daemon outlives Exit', bool(run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 15)))
 
 
+def taken_pipe_name(run):
+    """Another program takes the client's pipe name first, as another account could: the client
+    says so in a message box and exits 1, instead of ending without a word."""
+    squatter = subprocess.Popen(['wine', str(run.args.pipe_squatter)], env=run.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+    try:
+        ready = squatter.stdout.readline().strip()
+        run.require('another program holds the pipe name', ready == 'ready', ready)
+        client = run.start_client()
+        boxes = run.wait_until(lambda: run.visible_windows('^Orvane$'), 60)
+        run.require('the client shows a message box', bool(boxes))
+        run.nudge(boxes[0], 20, 560)
+        run.find_word(boxes[0], 'program', 10)
+        run.screenshot('pipe-name-taken')
+        text = run.text(boxes[0])
+        run.check('it says another program uses its name', 'another' in text and 'program' in text, text[:200])
+        run.key('Return')
+        try:
+            code = client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+        run.check('and the client exits 1', code == 1, f'exit {code}')
+    finally:
+        squatter.kill()
+        squatter.wait()
+        for pid in run.processes('pipe-squatter.exe'):
+            os.kill(pid, signal.SIGKILL)
+
+
 def automatic_sign_in_and_exit(run):
     # The first home screen registered the client to start at log-on: the quoted program path.
     registry = run.wait_until(lambda: 'CurrentVersion\\\\Run' in (run.prefix / 'user.reg').read_text(), 60)
@@ -509,6 +541,10 @@ def exit_returns_once_the_client_has_ended(run):
         run.require('the client starts mining', bool(run.wait_until(
             lambda: run.processes('orvane_daemon.exe'), 60)))
         code = run.run_client('--exit')
+        # Wine's host process may take a moment to go once its Windows process has ended; an
+        # --exit that returns early leaves the client running for seconds (it still ends the
+        # daemons with taskkill.exe).
+        time.sleep(0.5)
         still = run.processes('orvane.exe') + run.processes('orvane_daemon.exe')
         if code != 0 or still:
             late.append(f'round {round_}: exit {code}, still running {still}')

@@ -5,11 +5,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-// Windows' code for "the program asks for elevation"; MinGW-w64's winerror.h lacks it.
-#ifndef ERROR_ELEVATION_REQUIRED
-#define ERROR_ELEVATION_REQUIRED 740L
-#endif
-
 namespace win {
 namespace {
 
@@ -63,7 +58,7 @@ StartedInstaller startInstaller(const std::wstring& application, const Installer
         return started;
     }
     started.process = starters.create(application, &started.error);
-    if (!started.process && started.error == ERROR_ELEVATION_REQUIRED) {
+    if (!started.process && started.error == errorElevationRequired) {
         started.error = 0;
         started.elevated = true;
         started.process = starters.elevate(application, &started.error);

@@ -4,6 +4,10 @@
 
 namespace win {
 
+// ERROR_ELEVATION_REQUIRED: the program's manifest asks for more rights than the token has
+// (MinGW's headers lack the name).
+constexpr unsigned long errorElevationRequired = 740;
+
 // A started installer: its process handle (to wait on and close), or the system's error.
 struct StartedInstaller {
     void* process = nullptr;
