@@ -55,6 +55,10 @@ files=$build/installed-files.nsh
 
 signing=()
 if [ -n "${ORVANE_SIGN_PFX:-}" ] && [ -n "${ORVANE_SIGN_PASSWORD_FILE:-}" ]; then
+  # NSIS runs the signing command from its own folder.
+  ORVANE_SIGN_PFX=$(realpath "$ORVANE_SIGN_PFX")
+  ORVANE_SIGN_PASSWORD_FILE=$(realpath "$ORVANE_SIGN_PASSWORD_FILE")
+  export ORVANE_SIGN_PFX ORVANE_SIGN_PASSWORD_FILE
   # Every PE file: the program, app.so, the DLLs and plug-ins, the daemon and its module.
   find "$layout" -type f | sort | while read -r f; do
     if [ "$(head -c2 "$f" | tr -d '\0')" = MZ ]; then

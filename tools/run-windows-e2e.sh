@@ -19,7 +19,7 @@ mkdir -p "$standins/update"
 
 # Signed as a release is, with a throw-away certificate of a throw-away CA; the check verifies
 # every shipped program file against that CA.
-signing=$standins/signing
+signing=$root/$standins/signing
 mkdir -p "$signing"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvane Test CA" \
   -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \

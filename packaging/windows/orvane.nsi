@@ -17,8 +17,9 @@ AllowSkipFiles off
 !include "${FILES}"
 
 !ifdef SIGN
-  !finalize '${SIGN} "%1"'
-  !uninstfinalize '${SIGN} "%1"'
+  ; A signature that fails fails the build.
+  !finalize '${SIGN} "%1"' = 0
+  !uninstfinalize '${SIGN} "%1"' = 0
 !endif
 
 Name "Orvane"
