@@ -20,6 +20,7 @@ DEMO_NAME = 'demo'
 DEMO_KEY = 'orv-demo-4c1d9a2e'
 FIRST_ENDPOINT = ['127.0.0.1', 7451]
 SECOND_ENDPOINT = ['127.0.0.1', 7452]
+THIRD_ENDPOINT = ['127.0.0.1', 7453]
 SCREEN = (1600, 1000)
 # The simulated run's planet: digits and letters OCR does not confuse with each other.
 PLANET_ID = '4a7e3c9d2e7f4a5c'
@@ -340,11 +341,12 @@ class Run:
         self.x('xdotool', 'key', '--delay', '60', *keys)
 
     # ----- the service -----
-    def write_scenario(self, update=None):
-        """The service's answers; `update`: the installer file of an offered 1.0.6, or none."""
+    def write_scenario(self, update=None, endpoints=None):
+        """The service's answers; `update`: the installer file of an offered 1.0.6, or none. The
+        account's first poll gets the first endpoint, every later one the last."""
         scenario = {
             'accounts': {DEMO_NAME: DEMO_KEY},
-            'endpoints': [FIRST_ENDPOINT, SECOND_ENDPOINT],
+            'endpoints': endpoints or [FIRST_ENDPOINT, SECOND_ENDPOINT],
             'data': {'count': 3, 'eventcount': 1, 'crystal': 1534.5, 'invitee': 2, 'moreonline': 20,
                      'morepeople': 5, 'morespace': 10, 'addspace': 0},
             'news': None,
@@ -451,6 +453,16 @@ class Run:
                 except OSError:
                     pass
         self.wait_until(lambda: not self.processes('orvane.exe') and not self.processes('orvane_daemon.exe'), 15)
+
+    def registry_value(self, key, name):
+        """A value as the running Wine server has it (the .reg files are written later)."""
+        out = subprocess.run(['wine', 'reg', 'query', key, '/v', name], env=self.env(), capture_output=True,
+                             text=True, timeout=60).stdout
+        for line in out.splitlines():
+            cells = line.split(None, 2)
+            if len(cells) == 3 and cells[0] == name:
+                return cells[2].strip()
+        return None
 
     def end_client(self, client):
         code = self.run_client('--exit')

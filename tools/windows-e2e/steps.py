@@ -9,7 +9,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, Failed
+from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, THIRD_ENDPOINT, Failed
 
 # The theme's accent, on buttons and running bars, and the green of a run that ended ok.
 BLUE, GREEN = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
@@ -255,7 +255,8 @@ def endpoint_change_and_update(run):
     run.require('the client signs in by itself',
                 bool(run.wait_until(lambda: len(run.mining_starts()) > before, 60)))
     first_daemon = run.wait_until(lambda: run.processes('orvane_daemon.exe'), 30)
-    run.write_scenario(update=run.args.update_installer)
+    # The next poll names another endpoint and offers 1.0.6.
+    run.write_scenario(update=run.args.update_installer, endpoints=[THIRD_ENDPOINT])
     run.require('the side menu opens Settings', run.click_word(window, 'Settings'))
     run.screenshot('settings')
     if not run.click_word(window, 'Check', 5):
@@ -263,7 +264,7 @@ def endpoint_change_and_update(run):
         version = run.find_word(window, 'Version', 5)
         run.require('Check Update is there', version is not None)
         run.click(window, 924, int(version[1]))
-    second = run.wait_until(lambda: [s for s in run.mining_starts() if s['args'][1] == str(SECOND_ENDPOINT[1])], 30)
+    second = run.wait_until(lambda: [s for s in run.mining_starts()[before:] if s['args'][1] == str(THIRD_ENDPOINT[1])], 30)
     run.check('a new endpoint from the service restarts the daemon with it', bool(second))
     time.sleep(2)
     now = run.processes('orvane_daemon.exe')
@@ -323,9 +324,9 @@ def endpoint_change_and_update(run):
     at = program.find(key)
     run.check("orvane.exe's version block says 1.0.6",
               at >= 0 and '1.0.6'.encode('utf-16-le') in program[at:at + 64])
-    user_reg = (run.prefix / 'user.reg').read_text(errors='replace')
-    entry = user_reg[user_reg.find('CurrentVersion\\\\Uninstall\\\\Orvane]'):][:1500]
-    run.check('the uninstall entry says 1.0.6', '"DisplayVersion"="1.0.6"' in entry, entry[:300])
+    shown = run.registry_value('HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane',
+                               'DisplayVersion')
+    run.check('the uninstall entry says 1.0.6', shown == '1.0.6', str(shown))
     run.check('a file only the earlier version shipped is removed', not (folder / 'retired-plugin.dll').exists())
     run.check("the user's own file and a path outside the folder stay",
               (folder / 'notes-of-the-user.txt').exists() and outside.exists())
@@ -391,6 +392,9 @@ def above(run, upper, lower):
 
 def second_start(run):
     window = client_and_window(run)
+    # A client that has only just started may still bring itself forward once signed in.
+    run.find_word(window, 'Dashboard', 30)
+    time.sleep(3)
     # Another program's window covers the client and takes the focus.
     cover, bare_program = start_bare_window(run)
     try:
@@ -654,6 +658,6 @@ def uninstall_ends_a_running_client(run):
     run.check('the uninstaller ends the running client and removes the program folder', bool(gone),
               str(list(folder.rglob('*'))[:10]) if folder.exists() else '')
     run.check('no client or daemon is left', not run.processes('orvane.exe') and not run.processes('orvane_daemon.exe'))
-    user_reg = (run.prefix / 'user.reg').read_text(errors='replace')
-    run.check('the uninstall entry is gone', 'CurrentVersion\\\\Uninstall\\\\Orvane]' not in user_reg)
+    run.check('the uninstall entry is gone', run.registry_value(
+        'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane', 'DisplayName') is None)
     run.check("and leaves the user's data", (run.profile() / 'AppData/Roaming/Orvane/preferences.json').exists())
