@@ -304,6 +304,8 @@ def endpoint_change_and_update(run):
     run.require('Update Now is there', missed is None, f'buttons {missed}')
     started = run.wait_until(lambda: run.processes('Orvane_Setup.exe'), 60)
     run.check('Update Now starts the downloaded installer', bool(started))
+    if run.wait_until(lambda: run.visible_windows('Orvane Setup'), 20):
+        run.screenshot('update-installing')
     ended = run.wait_until(lambda: not any(pid in run.processes('orvane.exe') for pid in old_clients), 90)
     run.check('the installer ends the running client', bool(ended))
     finished = run.wait_until(lambda: not run.processes('Orvane_Setup.exe'), 180)
