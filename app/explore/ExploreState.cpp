@@ -21,6 +21,8 @@
 #ifdef Q_OS_WIN
 #include "platform/win/UserSecurity.h"
 #else
+#include "platform/OwnFolder.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -93,10 +95,10 @@ QCoro::Task<> ExploreState::loadDirectoryConfig()
         co_return;
     const QStringList listed = m_directories;
     for (const QString& folder : listed) {
-        const std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(folder, volumes);
+        const std::optional<VolumeInfo> volume = knownVolumeOf(folder, volumes);
         if (!volume)
             co_return;
-        if (SpaceRules::acceptsDestination(volume->freeBytes)) {
+        if (SpaceRules::acceptsDestination(spaceForPlanets(*volume))) {
             m_destination = folder;
             co_return;
         }
@@ -230,7 +232,7 @@ std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, 
     if (home.isEmpty())
         return std::nullopt;
     const std::optional<VolumeInfo> homeVolume = m_context.volumes.volumeOf(home, volumes);
-    if (!homeVolume || homeVolume->root != volume.root)
+    if (!homeVolume || !sameFileSystem(*homeVolume, volume))
         return std::nullopt;
     return home;
 #endif
@@ -249,6 +251,10 @@ std::optional<QString> ExploreState::prepareAutoFolder(const VolumeInfo& volume,
         return std::nullopt;
     return folder;
 #else
+    // A root the user may write to is often writable by other local accounts too (a shared data
+    // volume): what they put there is not followed or taken.
+    if (*parent == volume.root)
+        return prepareOwnFolder(folder) ? std::optional<QString>(folder) : std::nullopt;
     const QFileInfo info(folder);
     if (info.exists()) // someone else's folder is no place for this user's planets
         return info.isDir() && userMayWriteIn(folder) ? std::optional<QString>(folder) : std::nullopt;
@@ -269,15 +275,23 @@ void ExploreState::rememberTemporaryPath(const QString& path)
 
 std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const VolumeList& volumes,
                                                                      bool (*accepts)(qint64),
-                                                                     const QString& skipRoot) const
+                                                                     const std::optional<VolumeInfo>& skip) const
 {
     for (const VolumeInfo& volume : volumes) {
-        if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
+        if (!accepts(spaceForPlanets(volume)) || (skip && sameFileSystem(volume, *skip)))
             continue;
         if (const std::optional<QString> folder = prepareAutoFolder(volume, volumes))
-            return AutoFolder{volume.root, *folder};
+            return AutoFolder{volume, *folder};
     }
     return std::nullopt;
+}
+
+std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const VolumeList& volumes) const
+{
+    std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(path, volumes);
+    if (volume && !volume->answered)
+        return std::nullopt; // its figures did not come: as if it could not be looked up
+    return volume;
 }
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
@@ -302,18 +316,19 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             saveDirectoryConfig();
         }
     }
-    QString chosenRoot;
+    std::optional<VolumeInfo> chosen;
     if (!m_destination) {
         if (const auto target = firstAutoFolder(volumes, SpaceRules::acceptsDestination)) {
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
-            chosenRoot = target->root;
+            chosen = target->volume;
         }
     }
-    // The temporary folder on another volume than the destination just chosen.
+    // The temporary folder on another file system than the destination just chosen: another
+    // mount of the same one has the same free space.
     if (m_temporaryPath.isEmpty()) {
-        if (const auto temporary = firstAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot)) {
+        if (const auto temporary = firstAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosen)) {
             m_temporaryPath = temporary->folder;
             rememberTemporaryPath(temporary->folder);
         }
@@ -351,22 +366,22 @@ QCoro::Task<> ExploreState::startExploreTask()
     if (!self)
         co_return;
     if (haveVolumes) {
-        const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
-        const std::optional<VolumeInfo> target = m_destination
-            ? m_context.volumes.volumeOf(*m_destination, volumes)
-            : std::nullopt;
+        // Folders are judged by the file system that holds them (links resolved); two mounts of
+        // one file system share its free space.
+        const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
+        const std::optional<VolumeInfo> target = m_destination ? knownVolumeOf(*m_destination, volumes) : std::nullopt;
         if (temporary && target) {
-            if (temporary->root == target->root) {
-                if (!SpaceRules::acceptsShared(temporary->freeBytes)) {
+            if (sameFileSystem(*temporary, *target)) {
+                if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary))) {
                     m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
                     redrawIfShown();
                     co_return;
                 }
-            } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
+            } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
                 m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
                 redrawIfShown();
                 co_return;
-            } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
+            } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
                 m_destinationError = QString::fromLatin1(destinationTooSmall);
                 redrawIfShown();
                 co_return;

@@ -93,13 +93,15 @@ signals:
 private:
     void redrawIfShown();
     struct AutoFolder {
-        QString root;   // of the volume
+        VolumeInfo volume;
         QString folder; // "Orvane" under its root or the user's home on it, ready
     };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
-    // prepared; a volume with the root `skipRoot` is passed over.
+    // prepared; volumes of the file system of `skip` are passed over.
     std::optional<AutoFolder> firstAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
-                                              const QString& skipRoot = QString()) const;
+                                              const std::optional<VolumeInfo>& skip = std::nullopt) const;
+    // The volume that holds the path, if there is one and its figures are known.
+    std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes) const;
     void rememberTemporaryPath(const QString& path);
     std::optional<QString> prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const;
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
