@@ -180,12 +180,13 @@ TEST_F(MountedVolumes, OneBtrfsMountedFourTimesIsOneVolumeForThePollAndTheSpaceR
     EXPECT_FALSE(shared.started);
     EXPECT_EQ(shared.temporaryError, ExploreState::sharedVolumeTooSmall);
 
-    // Nor does the automatic choice put the temporary folder on the destination's file system
-    // through another of its mounts. It is shown the test's volumes only: it makes folders.
+    // Nor does the automatic choice put the temporary folder on the file system of the
+    // destination it has just chosen, through another of its mounts. It is shown the test's
+    // volumes only: it makes folders.
     log.volumes = ours;
     auto state = makeState();
-    state->selectDestination(dir.filePath("planets"));
     runTask(state->autoSelectDirectories());
+    EXPECT_TRUE(state->destination().has_value());
     EXPECT_EQ(state->temporaryPath(), QString());
 }
 
@@ -311,7 +312,8 @@ TEST_F(MountedVolumes, TheEndWaitsForAStuckDaemonWithTheEventLoopRunning)
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(commands.daemonProcesses().isEmpty());
     share.release();
-    EXPECT_TRUE(stuck.waitForFinished(5000));
+    // Already reaped while the end waited, or now.
+    EXPECT_TRUE(stuck.state() == QProcess::NotRunning || stuck.waitForFinished(5000));
 }
 
 } // namespace
