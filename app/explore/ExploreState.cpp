@@ -23,6 +23,8 @@
 #ifdef Q_OS_WIN
 #include "platform/win/UserSecurity.h"
 #else
+#include "platform/OwnFolder.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -95,10 +97,10 @@ QCoro::Task<> ExploreState::loadDirectoryConfig()
         co_return;
     const QStringList listed = m_directories;
     for (const QString& folder : listed) {
-        const std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(folder, volumes);
+        const std::optional<VolumeInfo> volume = knownVolumeOf(folder, volumes);
         if (!volume)
             co_return;
-        if (SpaceRules::acceptsDestination(volume->freeBytes)) {
+        if (SpaceRules::acceptsDestination(spaceForPlanets(*volume))) {
             m_destination = folder;
             co_return;
         }
@@ -231,20 +233,25 @@ std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, 
     const QString home = search.homeFolder.isEmpty() ? QString() : QFileInfo(search.homeFolder).canonicalFilePath();
     if (home.isEmpty())
         return std::nullopt;
-    const std::optional<VolumeInfo> homeVolume = volumeOf(home, search.volumes, search.caseSensitivity);
-    if (!homeVolume || homeVolume->root != volume.root)
+    const std::optional<VolumeInfo> homeVolume = search.source->volumeOf(home, search.volumes);
+    if (!homeVolume || !sameFileSystem(*homeVolume, volume))
         return std::nullopt;
     return home;
 #endif
 }
 
-bool ExploreState::prepareOwnFolder(const QString& folder)
+bool ExploreState::prepareOwnFolder(const QString& folder, bool atVolumeRoot)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(atVolumeRoot);
     // A drive's root lets every local account change what is below it: the folder is made for
     // this user alone, and one that is a link, a junction or another account's is passed over.
     return win::prepareOwnFolder(folder.toStdWString());
 #else
+    // A root the user may write to is often writable by other local accounts too (a shared data
+    // volume): what they put there is not followed or taken.
+    if (atVolumeRoot)
+        return ::prepareOwnFolder(folder);
     const QFileInfo info(folder);
     if (info.exists()) // someone else's folder is no place for this user's planets
         return info.isDir() && userMayWriteIn(folder);
@@ -252,7 +259,7 @@ bool ExploreState::prepareOwnFolder(const QString& folder)
 #endif
 }
 
-void ExploreState::setFolderPreparer(std::function<bool(const QString&)> prepare)
+void ExploreState::setFolderPreparer(std::function<bool(const QString&, bool)> prepare)
 {
     m_prepareFolder = std::move(prepare);
 }
@@ -268,33 +275,42 @@ void ExploreState::rememberTemporaryPath(const QString& path)
 
 std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const AutoFolderSearch& search,
                                                                      bool (*accepts)(qint64),
-                                                                     const QString& skipRoot)
+                                                                     const std::optional<VolumeInfo>& skip)
 {
     for (const VolumeInfo& volume : search.volumes) {
-        if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
+        if (!accepts(spaceForPlanets(volume)) || (skip && sameFileSystem(volume, *skip)))
             continue;
         const std::optional<QString> parent = autoFolderParent(volume, search);
         if (!parent)
             continue;
         const QString folder = autoFolderUnder(*parent);
-        if (search.prepare(folder))
-            return AutoFolder{volume.root, folder};
+        if (search.prepare(folder, *parent == volume.root))
+            return AutoFolder{volume, folder};
     }
     return std::nullopt;
 }
 
 QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolder(const VolumeList& volumes,
                                                                                  bool (*accepts)(qint64),
-                                                                                 const QString& skipRoot)
+                                                                                 std::optional<VolumeInfo> skip)
 {
     // Attributes, volume information, security descriptors and folder creation, once for each
     // candidate volume, network drives included: not on the UI thread. The search works on
     // copies, so nothing of this object is touched there.
-    AutoFolderSearch search{volumes, m_context.homeFolder, m_context.volumes.pathCaseSensitivity(),
-                            m_prepareFolder ? m_prepareFolder : std::function<bool(const QString&)>(&ExploreState::prepareOwnFolder)};
+    AutoFolderSearch search{volumes, m_context.homeFolder, &m_context.volumes,
+                            m_prepareFolder ? m_prepareFolder
+                                            : std::function<bool(const QString&, bool)>(&ExploreState::prepareOwnFolder)};
     QFuture<std::optional<AutoFolder>> found = QtConcurrent::run(
-        [search = std::move(search), accepts, skipRoot] { return firstAutoFolder(search, accepts, skipRoot); });
+        [search = std::move(search), accepts, skip] { return firstAutoFolder(search, accepts, skip); });
     co_return co_await found;
+}
+
+std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const VolumeList& volumes) const
+{
+    std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(path, volumes);
+    if (volume && !volume->answered)
+        return std::nullopt; // its figures did not come: as if it could not be looked up
+    return volume;
 }
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
@@ -322,7 +338,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             saveDirectoryConfig();
         }
     }
-    QString chosenRoot;
+    std::optional<VolumeInfo> chosen;
     if (!m_destination) {
         const auto target = co_await findAutoFolder(volumes, SpaceRules::acceptsDestination);
         if (!self)
@@ -331,12 +347,13 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
-            chosenRoot = target->root;
+            chosen = target->volume;
         }
     }
-    // The temporary folder on another volume than the destination just chosen.
+    // The temporary folder on another file system than the destination just chosen: another
+    // mount of the same one has the same free space.
     if (m_temporaryPath.isEmpty()) {
-        const auto temporary = co_await findAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot);
+        const auto temporary = co_await findAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosen);
         if (!self)
             co_return;
         if (temporary && m_temporaryPath.isEmpty()) {
@@ -377,22 +394,22 @@ QCoro::Task<> ExploreState::startExploreTask()
     if (!self)
         co_return;
     if (haveVolumes) {
-        const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
-        const std::optional<VolumeInfo> target = m_destination
-            ? m_context.volumes.volumeOf(*m_destination, volumes)
-            : std::nullopt;
+        // Folders are judged by the file system that holds them (links resolved); two mounts of
+        // one file system share its free space.
+        const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
+        const std::optional<VolumeInfo> target = m_destination ? knownVolumeOf(*m_destination, volumes) : std::nullopt;
         if (temporary && target) {
-            if (temporary->root == target->root) {
-                if (!SpaceRules::acceptsShared(temporary->freeBytes)) {
+            if (sameFileSystem(*temporary, *target)) {
+                if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary))) {
                     m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
                     redrawIfShown();
                     co_return;
                 }
-            } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
+            } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
                 m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
                 redrawIfShown();
                 co_return;
-            } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
+            } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
                 m_destinationError = QString::fromLatin1(destinationTooSmall);
                 redrawIfShown();
                 co_return;

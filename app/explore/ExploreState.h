@@ -74,10 +74,12 @@ public:
 
     QCoro::Task<> autoSelectDirectories();
     // Makes one automatic folder ready for this user's planets (one level, its parent exists),
-    // or accepts the one there; false when it is no place for them. Runs on a worker thread.
-    static bool prepareOwnFolder(const QString& folder);
+    // or accepts the one there; false when it is no place for them. `atVolumeRoot`: the folder
+    // lies at the root of a volume, where (Linux) other local accounts may have put something
+    // first. Runs on a worker thread.
+    static bool prepareOwnFolder(const QString& folder, bool atVolumeRoot);
     // In place of `prepareOwnFolder`, for tests that watch where and when it runs.
-    void setFolderPreparer(std::function<bool(const QString&)> prepare);
+    void setFolderPreparer(std::function<bool(const QString&, bool)> prepare);
     QCoro::Task<> startExploreTask();
     void removeTask(quint64 run);
 
@@ -98,22 +100,24 @@ signals:
 private:
     void redrawIfShown();
     struct AutoFolder {
-        QString root;   // of the volume
+        VolumeInfo volume;
         QString folder; // "Orvane" under its root or the user's home on it, ready
     };
     // What the automatic choice works with, copied so that it can run on a worker thread.
     struct AutoFolderSearch {
         VolumeList volumes;
         QString homeFolder;
-        Qt::CaseSensitivity caseSensitivity;
-        std::function<bool(const QString&)> prepare;
+        const VolumeSource* source; // finds a path's volume; asks nothing of its object's state
+        std::function<bool(const QString&, bool)> prepare;
     };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
-    // prepared; a volume with the root `skipRoot` is passed over. On a worker thread.
+    // prepared; volumes of the file system of `skip` are passed over. On a worker thread.
     QCoro::Task<std::optional<AutoFolder>> findAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
-                                                          const QString& skipRoot = QString());
+                                                          std::optional<VolumeInfo> skip = std::nullopt);
     static std::optional<AutoFolder> firstAutoFolder(const AutoFolderSearch& search, bool (*accepts)(qint64),
-                                                     const QString& skipRoot);
+                                                     const std::optional<VolumeInfo>& skip);
+    // The volume that holds the path, if there is one and its figures are known.
+    std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes) const;
     void rememberTemporaryPath(const QString& path);
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
     // none when the user can have no folder there.
@@ -139,5 +143,5 @@ private:
     QElapsedTimer m_clock; // times the progress updates
     static constexpr int outputRedrawMs = 16;
     QTimer m_outputRedraw; // gathers the redraws for the runs' output lines
-    std::function<bool(const QString&)> m_prepareFolder; // empty: prepareOwnFolder
+    std::function<bool(const QString&, bool)> m_prepareFolder; // empty: prepareOwnFolder
 };

@@ -61,8 +61,10 @@ void clearStoredCredentials(PreferenceLoader& preferences)
 
 qint64 freePlanetSlots(const VolumeList& volumes)
 {
+    // A file system mounted at several places (btrfs subvolumes, bind mounts) has its free
+    // space once.
     qint64 planets = 0;
-    for (const VolumeInfo& volume : volumes)
+    for (const VolumeInfo& volume : countedOnce(volumes))
         planets += qint64(std::trunc(double(volume.freeBytes) / 1024 / 1024 / 1024 / planetSizeGiB));
     return planets;
 }

@@ -619,6 +619,45 @@ TEST(Program, AUsersFirstRunPutsTheFoldersWhereThatUserMayWrite)
     }
 }
 
+// A hard-mounted network share whose server has gone away, beside the client's volumes: statvfs
+// on it never returns. The client still polls, mines, and ends with --exit. Runs as the suite
+// mounted_volume_program_tests, in a mount namespace of its own (the share would hang every
+// other program on the machine that lists volumes).
+TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
+{
+    if (qEnvironmentVariable("ORVANE_PRIVATE_MOUNTS") != QLatin1String("1"))
+        GTEST_SKIP() << "mounts a share: runs as the suite mounted_volume_program_tests";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts a share";
+    QTemporaryDir work;
+    const QString nas = work.filePath("nas");
+    ASSERT_TRUE(QDir().mkpath(nas));
+    HungShare share(nas);
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    ASSERT_TRUE(storeDemoSignIn(user));
+
+    auto client = startProgram(user);
+    EXPECT_TRUE(waitUntil([&] { return statusPolls(service) > 0 && miningDaemonPid(record) != 0; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    EXPECT_GE(share.statfsRequests(), 1); // the client did ask the share
+    const qint64 daemon = miningDaemonPid(record);
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    EXPECT_TRUE(exit->waitForFinished(hangLimitMs));
+    // The question to the share is still under way: the end does not wait for it.
+    EXPECT_EQ(share.statfsRequests(), 1);
+    EXPECT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return daemon == 0 || processGone(daemon); }));
+    share.release();
+}
+
 // Qt's warnings are what this test reads: every line the client writes to its error output.
 TEST(Program, UnderAWaylandCompositorTheClientSignsInShowsTheDashboardAndEndsWithExit)
 {

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     QTemporaryDir volumes;
     qputenv("ORVANE_SIM_PLOT_MS", "600000");
     ClientHarness client(service.url());
-    VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30};
+    VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30, QString(), true, true};
     client.log().volumes = VolumeList{volume};
     client.start();
     client.storeDemoAccount();

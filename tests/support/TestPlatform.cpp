@@ -93,6 +93,7 @@ public:
         co_return co_await m_real.queryVolumes();
     }
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
+    QString resolvedPath(const QString& path) const override { return m_real.resolvedPath(path); }
 
 private:
     PlatformLog& m_log;

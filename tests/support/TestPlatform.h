@@ -52,7 +52,7 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log);
 // A volume at `root` with room for a planet-creation run with both folders on it.
 inline VolumeInfo roomyVolume(const QString& root)
 {
-    return {root, QStringLiteral("/dev/big"), 900ll << 30, 500ll << 30, 400ll << 30};
+    return {root, QStringLiteral("/dev/big"), 900ll << 30, 500ll << 30, 400ll << 30, QString(), true, true};
 }
 
 class FakeTray final : public Tray {

@@ -309,7 +309,7 @@ TEST_F(ExtrasTest, TheExplorePageDrivenByHand)
     ASSERT_TRUE(waitUntil([&] { return home->explore().destination() == destRoot + "/planets"; }));
 
     const auto volumeAt = [](const QString& root, qint64 free) {
-        return VolumeInfo{root, root, 2 * free, free, free};
+        return VolumeInfo{root, root, 2 * free, free, free, QString(), true, true};
     };
     const struct {
         const char* name;
