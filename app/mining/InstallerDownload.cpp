@@ -35,7 +35,7 @@ void InstallerDownload::removePartialFiles(const QString& folder)
 }
 
 QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
-                                           const QString& expectedSha1) const
+                                           const QString& expectedSha1, const QObject* owner) const
 {
     const QString target = finalPath;
     const QString expected = expectedSha1;
@@ -52,19 +52,40 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     request.setTransferTimeout(m_settings.stallMs);
     if (m_settings.tls)
         request.setSslConfiguration(*m_settings.tls);
+    // Each redirect is looked at before it is followed: HTTPS only, and only a few of them.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_settings.maxRedirects);
     QPointer<QNetworkReply> reply = manager->get(request);
     bool writeFailed = false;
+    bool refused = false;
     QTemporaryFile* sink = partial.get();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, &refused](const QUrl& next) {
+        if (next.scheme() == QLatin1String("https")) {
+            emit reply->redirectAllowed();
+        } else {
+            qWarning("update: the installer download was redirected away from HTTPS");
+            refused = true;
+            reply->abort();
+        }
+    });
+    // Whoever started the download is gone (the user signed out): it ends now, from the event
+    // loop, so nothing resumes inside the owner's destruction.
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(m_settings.totalMs);
     const qint64 maxBytes = m_settings.maxBytes;
     // Streamed to disk as it arrives: an installer of any size costs no memory, and one larger
-    // than the bound is given up (announced or as it comes).
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, maxBytes, &writeFailed] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+    // than the bound is given up (announced or as it comes). Any other answer is not wanted at
+    // all: it ends at its first bytes instead of piling up unread.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, maxBytes, &writeFailed, &refused] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+            refused = true;
+            reply->abort();
             return;
+        }
         const QByteArray chunk = reply->readAll();
         if (writeFailed)
             return;
@@ -78,7 +99,7 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     std::unique_ptr<QNetworkReply, LaterDeleter> owned(reply.data());
     const int status = owned->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed) {
+    if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed || refused) {
         qWarning("update: the installer download ended with status %d: %s", status,
                  qPrintable(writeFailed ? partial->errorString() : owned->errorString()));
         co_return false;

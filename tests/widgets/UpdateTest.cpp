@@ -244,6 +244,30 @@ TEST_F(UpdateTest, SigningOutWhileAStaleInstallerIsHashedEndsTheAttempt)
     EXPECT_EQ(QFileInfo(installer).size(), qint64(1) << 30);
 }
 
+TEST_F(UpdateTest, SigningOutEndsADownloadUnderWay)
+{
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("update", QJsonObject{{"newversion", "1.1.0"}, {"file", served}});
+    // The first bytes of the installer, then nothing more for as long as the client waits.
+    scenario.insert("responses", QJsonObject{{"/download/Orvane_Setup.exe",
+                                              QJsonArray{QJsonObject{{"body", QString(1024, 'x')},
+                                                                     {"contentLength", int(installerBytes.size())},
+                                                                     {"contentType", "application/octet-stream"},
+                                                                     {"stall", true}}}}});
+    service.setScenario(scenario);
+    home->statusPoll().runStatusPoll(false);
+    // The download has begun: its partial file sits in the Downloads folder.
+    ASSERT_TRUE(waitUntil([&] { return downloads() == 1 && !downloadsContent().isEmpty(); }));
+    const QPointer<HomeScreen> closed(home);
+    home->signOut();
+    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
+    // Ended with its offer, long before its 30 s stall limit would end it.
+    EXPECT_TRUE(waitUntil([&] { return downloadsContent().isEmpty(); }, std::chrono::seconds(10)))
+        << downloadsContent().join(", ").toStdString();
+}
+
 TEST_F(UpdateTest, PartialDownloadsOfAnEarlierRunAreRemovedAtStart)
 {
     const QDir downloads(client.downloadsFolder());
