@@ -107,8 +107,8 @@ const SecretServiceCalls* secretServiceCalls()
 // What the keyring holds under the key's attributes.
 struct StoredKey {
     enum Kind {
-        Found,     // `key` is what it holds (perhaps damaged)
-        None,      // it says it holds no such key: one may be made
+        Found,       // `key` is what it holds (perhaps damaged)
+        Absent,      // it says it holds no such key: one may be made
         Unavailable, // no answer, a failure, or a key that stays locked (the unlock was dismissed)
     } kind;
     QByteArray key;
@@ -145,7 +145,7 @@ StoredKey lookupSecretServiceKey()
         return {StoredKey::Unavailable, {}};
     }
     if (!exists)
-        return {StoredKey::None, {}};
+        return {StoredKey::Absent, {}};
     // There is one: this unlocks it where needed (the user may be asked) and reads it.
     gchar* stored = calls->lookup(keySchema(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error) {
@@ -241,7 +241,7 @@ AesGcmSealer::KeyringKeySource AesGcmSealer::secretService()
         }
         // A key is made only where the keyring said it has none: after a failed or dismissed
         // lookup a new one would shadow or replace the one it holds, and lose what that sealed.
-        if (stored.kind != StoredKey::None)
+        if (stored.kind != StoredKey::Absent)
             return std::nullopt;
         const auto fresh = randomBytes(keyBytes);
         if (fresh && storeSecretServiceKey(*fresh))
