@@ -306,9 +306,11 @@ TEST_F(RedirectedDownload, OnlyAFewRedirectsAndOnlyToHttpsAreFollowed)
         EXPECT_EQ(QFile::exists(target), test.fetched);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
     }
-    // The refused redirect to plain HTTP was never followed.
+    // The plain service saw the first request of its own case, and no redirect was followed to it.
+    int plainRequests = 0;
     for (const QJsonValue& request : plain.requests())
-        EXPECT_NE(request.toObject().value("path").toString(), path);
+        plainRequests += request.toObject().value("path").toString() == path;
+    EXPECT_EQ(plainRequests, 1);
 }
 
 // Runs a download on the event loop without waiting for it, so a test can end it.

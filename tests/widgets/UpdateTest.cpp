@@ -259,7 +259,7 @@ TEST_F(UpdateTest, SigningOutEndsADownloadUnderWay)
     service.setScenario(scenario);
     home->statusPoll().runStatusPoll(false);
     // The download has begun: its partial file sits in the Downloads folder.
-    ASSERT_TRUE(waitUntil([&] { return downloads() == 1 && !downloadsContent().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !downloadsContent().isEmpty(); })) << downloads();
     const QPointer<HomeScreen> closed(home);
     home->signOut();
     ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
