@@ -36,7 +36,7 @@ def run(cmd, **kw):
 
 def build(targets):
     vdf = ["-DORVANE_VDF_SOURCE=" + VDF_SOURCE] if os.path.exists(VDF_SOURCE) else []
-    run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+    run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DORVANE_TESTS=ON",
          "-DORVANE_SERVICE_URL=http://127.0.0.1:%d" % PORT] + vdf, stdout=subprocess.DEVNULL)
     if vdf:
         targets = targets + ["orvavdf"]

@@ -99,7 +99,8 @@ QCoro::Task<bool> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announ
             co_return true; // already downloaded: no second download
     }
     const QUrl url(announcement.url);
-    const bool fetched = co_await download.fetch(url, target, announcement.hash);
+    // Ends with this offer: a sign-out ends the download instead of leaving it to run on.
+    const bool fetched = co_await download.fetch(url, target, announcement.hash, this);
     co_return fetched;
 }
 

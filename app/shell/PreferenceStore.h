@@ -40,6 +40,9 @@ public:
     void load();
 
     std::optional<QString> getText(const QString& key) const;
+    // Whether reading `key` needs the sealer's slow key first (KeySealer::prepare): a sealed
+    // value that only that key opens. Asks nothing of the sealer's source.
+    bool needsPreparedSealer(const QString& key) const;
     std::optional<bool> getFlag(const QString& key) const;
     // A write that cannot be persisted keeps the value in memory for this run.
     void setText(const QString& key, const QString& value);

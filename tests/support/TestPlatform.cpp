@@ -111,7 +111,8 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.paths.homeFolder = QDir::cleanPath(QDir(appSupportFolder).filePath(QStringLiteral("../..")));
     platform.package = PackageInfo::ofRunningProgram();
     platform.volumes = std::make_unique<ScriptedVolumes>(log);
-    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"));
+    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"), log.keyring,
+                                                     log.keyringDeadline);
     platform.system = std::make_unique<RecordingSystemCommands>(log);
     platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
     platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);

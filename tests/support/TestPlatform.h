@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AesGcmSealer.h"
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/Platform.h"
@@ -30,6 +31,9 @@ struct PlatformLog {
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
     std::optional<bool> runsServiceInstaller; // none: as on the platform built for
+    // A keyring for the sealer, and how long the start waits for it; none: the key file alone.
+    AesGcmSealer::KeyringKeySource keyring;
+    std::chrono::milliseconds keyringDeadline = AesGcmSealer::defaultKeyringDeadline;
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
     bool trayShown = false;
