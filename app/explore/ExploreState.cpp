@@ -4,7 +4,7 @@
 #include "PlanetInventory.h"
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
-#include "mining/DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPicker.h"
 #include "platform/UrlLauncher.h"
