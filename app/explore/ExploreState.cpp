@@ -2,6 +2,7 @@
 
 #include "DirectoryConfig.h"
 #include "PlanetInventory.h"
+#include "SameFileSystem.h"
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
 #include "platform/DaemonProcess.h"
@@ -119,6 +120,7 @@ QCoro::Task<> ExploreState::addDirectory()
     if (!self || !picked || m_directories.contains(*picked))
         co_return;
     m_directories.append(*picked);
+    emit directoriesChanged();
     co_await countLocalPlanets();
     if (!self)
         co_return;
@@ -134,6 +136,7 @@ QCoro::Task<> ExploreState::addDestination()
         co_return;
     if (!m_directories.contains(*picked)) {
         m_directories.append(*picked);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -158,6 +161,7 @@ QCoro::Task<> ExploreState::removeDirectory(const QString& path)
     const qsizetype at = m_directories.indexOf(removed);
     if (at >= 0) {
         m_directories.removeAt(at);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -300,6 +304,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             m_directories.append(both->folder);
             m_destination = both->folder;
             saveDirectoryConfig();
+            emit directoriesChanged();
         }
     }
     QString chosenRoot;
@@ -308,6 +313,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
+            emit directoriesChanged();
             chosenRoot = target->root;
         }
     }
@@ -350,35 +356,63 @@ QCoro::Task<> ExploreState::startExploreTask()
     }
     if (!self)
         co_return;
-    if (haveVolumes) {
-        const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
-        const std::optional<VolumeInfo> target = m_destination
-            ? m_context.volumes.volumeOf(*m_destination, volumes)
-            : std::nullopt;
-        if (temporary && target) {
-            if (temporary->root == target->root) {
-                if (!SpaceRules::acceptsShared(temporary->freeBytes)) {
-                    m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
-                    redrawIfShown();
-                    co_return;
-                }
-            } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
-                m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
-                redrawIfShown();
-                co_return;
-            } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
-                m_destinationError = QString::fromLatin1(destinationTooSmall);
-                redrawIfShown();
-                co_return;
-            }
-        }
-    }
     if (!m_destination) // emptied while the volumes were asked
         co_return;
-    launchDaemon();
+    if (haveVolumes) {
+        const SpaceVerdict verdict = checkSpace(volumes, *m_destination);
+        if (!verdict.passes()) {
+            if (verdict.temporaryError)
+                m_temporaryPathError = QString::fromLatin1(verdict.temporaryError);
+            else
+                m_destinationError = QString::fromLatin1(verdict.destinationError);
+            redrawIfShown();
+            co_return;
+        }
+    }
+    const QString destination = *m_destination;
+    if (launchDaemon(destination, false))
+        emit runStartedByHand(destination);
 }
 
-void ExploreState::launchDaemon()
+ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, const QString& destination) const
+{
+    const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
+    const std::optional<VolumeInfo> target = m_context.volumes.volumeOf(destination, volumes);
+    if (!temporary || !target)
+        return {};
+    if (sameFileSystem(*temporary, *target)) {
+        if (!SpaceRules::acceptsShared(temporary->freeBytes))
+            return {sharedVolumeTooSmall, nullptr};
+    } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
+        return {temporaryTooSmall, nullptr};
+    } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
+        return {nullptr, destinationTooSmall};
+    }
+    return {};
+}
+
+bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes)
+{
+    if (m_temporaryPath.isEmpty() || destination.isEmpty() || !checkSpace(volumes, destination).passes())
+        return false;
+    return launchDaemon(destination, true);
+}
+
+QStringList ExploreState::activeDestinations() const
+{
+    QStringList destinations;
+    for (const auto& [run, launch] : m_launched)
+        destinations.append(launch.destination);
+    return destinations;
+}
+
+void ExploreState::forgetLaunch(quint64 run)
+{
+    if (m_launched.erase(run) > 0)
+        emit activeRunsChanged();
+}
+
+bool ExploreState::launchDaemon(const QString& destination, bool queued)
 {
     const quint64 run = m_nextRun++;
     QPointer<ExploreState> self(this);
@@ -386,7 +420,8 @@ void ExploreState::launchDaemon()
         if (self)
             self->onTaskOutputLine(run, line);
     }));
-    const QStringList arguments{m_temporaryPath, *m_destination};
+    const QStringList arguments{m_temporaryPath, destination};
+    m_launched.emplace(run, Launch{destination, queued});
     // The run's output waits in its own pipe until the run has started and has a task. Without
     // a pipe of our own (out of descriptors), the process's pipe below serves instead.
     auto output = std::make_shared<ChildOutputPipe>();
@@ -418,10 +453,19 @@ void ExploreState::launchDaemon()
         m_lines.erase(run);
         m_output.remove(run);
         process->deleteLater();
+        const auto launch = m_launched.find(run);
+        if (launch != m_launched.end()) {
+            // Told before the slot frees, so the folder is stopped before anyone refills it.
+            emit runFailed(launch->second.destination);
+            forgetLaunch(run);
+        }
     });
     // Connected first: the start may report itself before it returns.
+    QPointer<QProcess> started(process);
     startDaemonProcess(*process, m_context.daemonExecutable, arguments, QString(), DaemonOutput::StandardOutputOnly,
                        output.get());
+    // A start that failed inside startDaemonProcess has already been forgotten.
+    return started && m_launched.count(run) > 0;
 }
 
 // --- task tracking --------------------------------------------------------------------------
@@ -438,7 +482,9 @@ void ExploreState::onTaskStarted(quint64 run, QProcess* process, const std::shar
         return;
     ExploreTask task;
     task.run = run;
-    task.destination = m_destination.value_or(QString());
+    const auto launch = m_launched.find(run);
+    task.destination = launch != m_launched.end() && launch->second.queued ? launch->second.destination
+                                                                           : m_destination.value_or(QString());
     task.process = process;
     m_tasks.push_back(task);
     if (output)
@@ -482,9 +528,13 @@ void ExploreState::onTaskEnded(quint64 run, int exitCode)
             emit exploreAgainRequested();
         } else {
             task->status = QString::fromLatin1(ExploreTask::error);
+            const auto launch = m_launched.find(run);
+            if (launch != m_launched.end())
+                emit runFailed(launch->second.destination);
         }
         emit taskEnded(label, exitCode == 0);
     }
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -499,6 +549,7 @@ void ExploreState::removeTask(quint64 run)
     m_output.remove(run);
     if (process && process->state() != QProcess::NotRunning)
         process->kill();
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -509,6 +560,7 @@ void ExploreState::stopAll()
         lines->close();
     }
     m_lines.clear();
+    m_launched.clear();
     for (const ExploreTask& task : m_tasks)
         if (task.process && task.process->state() != QProcess::NotRunning)
             task.process->kill();

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <chrono>
 #include <deque>
+#include <functional>
 
 // What the fakes saw, shared with the test after the platform is handed to the client.
 struct PlatformLog {
@@ -29,6 +30,9 @@ struct PlatformLog {
     // where a test asks for this machine's own.
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    // Where set, asked at every query in place of `volumes`: volumes whose free space follows
+    // what lands on them.
+    std::function<VolumeList()> liveVolumes;
     std::optional<bool> runsServiceInstaller; // none: as on the platform built for
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
