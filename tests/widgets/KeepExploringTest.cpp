@@ -38,6 +38,7 @@ struct KeepExploringTest : ::testing::Test {
             QDir().mkpath(root(name));
             list.append(roomyVolume(root(name)));
         }
+        list[0].freeBytes = 1000ll << 30; // the temporary volume: room for four runs at once
         client.log().volumes = list;
         qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit());
         qputenv("ORVANE_SIM_PLOT_MS", "300");
