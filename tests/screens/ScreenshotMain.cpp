@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -104,6 +106,11 @@ int main(int argc, char** argv)
             return 1;
         home->showPage(HomeScreen::Explore);
         ok &= save(out, QStringLiteral("explore-keep-exploring-%1x%2").arg(size.width()).arg(size.height()));
+        // Further down: each folder's state beside it.
+        if (auto* area = home->findChild<QWidget*>(QStringLiteral("explorePage"))->findChild<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            ok &= save(out, QStringLiteral("explore-keep-exploring-folders-%1x%2").arg(size.width()).arg(size.height()));
+        }
     }
     client.stop();
     return ok ? 0 : 1;
