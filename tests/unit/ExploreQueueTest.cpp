@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,7 +248,11 @@ TEST_F(ExploreQueueTest, AnErrorStopsThatFolderOnlyUntilTheSwitchOrAHandStart)
     ASSERT_TRUE(waitUntil([&] { return startedInto().count(good) >= 3; }, std::chrono::seconds(20)));
     EXPECT_EQ(startedInto().count(broken), 1); // never retried on its own
     EXPECT_EQ(queue->folderState(broken), State::Stopped);
-    EXPECT_EQ(explore->tasks().front().status, "error");
+    // The two first runs start together: find the broken folder's among them.
+    const auto failed = std::find_if(explore->tasks().begin(), explore->tasks().end(),
+                                     [&](const ExploreTask& task) { return task.destination == broken; });
+    ASSERT_NE(failed, explore->tasks().end());
+    EXPECT_EQ(failed->status, "error");
     EXPECT_TRUE(queue->summary().endsWith(", 1 stopped after an error")) << queue->summary().toStdString();
 
     // Off and on again: the folder gets one more turn, and stops again.
