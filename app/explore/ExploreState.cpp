@@ -4,7 +4,7 @@
 #include "PlanetInventory.h"
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
-#include "mining/DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPicker.h"
 #include "platform/UrlLauncher.h"
@@ -123,6 +123,7 @@ QCoro::Task<> ExploreState::addDirectory()
     if (!self || !picked || m_directories.contains(*picked))
         co_return;
     m_directories.append(*picked);
+    emit directoriesChanged();
     co_await countLocalPlanets();
     if (!self)
         co_return;
@@ -138,6 +139,7 @@ QCoro::Task<> ExploreState::addDestination()
         co_return;
     if (!m_directories.contains(*picked)) {
         m_directories.append(*picked);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -162,6 +164,7 @@ QCoro::Task<> ExploreState::removeDirectory(const QString& path)
     const qsizetype at = m_directories.indexOf(removed);
     if (at >= 0) {
         m_directories.removeAt(at);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -336,6 +339,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             m_directories.append(both->folder);
             m_destination = both->folder;
             saveDirectoryConfig();
+            emit directoriesChanged();
         }
     }
     std::optional<VolumeInfo> chosen;
@@ -347,6 +351,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
+            emit directoriesChanged();
             chosen = target->volume;
         }
     }
@@ -393,35 +398,65 @@ QCoro::Task<> ExploreState::startExploreTask()
     }
     if (!self)
         co_return;
-    if (haveVolumes) {
-        // Folders are judged by the file system that holds them (links resolved); two mounts of
-        // one file system share its free space.
-        const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
-        const std::optional<VolumeInfo> target = m_destination ? knownVolumeOf(*m_destination, volumes) : std::nullopt;
-        if (temporary && target) {
-            if (sameFileSystem(*temporary, *target)) {
-                if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary))) {
-                    m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
-                    redrawIfShown();
-                    co_return;
-                }
-            } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
-                m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
-                redrawIfShown();
-                co_return;
-            } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
-                m_destinationError = QString::fromLatin1(destinationTooSmall);
-                redrawIfShown();
-                co_return;
-            }
-        }
-    }
     if (!m_destination) // emptied while the volumes were asked
         co_return;
-    launchDaemon();
+    if (haveVolumes) {
+        const SpaceVerdict verdict = checkSpace(volumes, *m_destination);
+        if (!verdict.passes()) {
+            if (verdict.temporaryError)
+                m_temporaryPathError = QString::fromLatin1(verdict.temporaryError);
+            else
+                m_destinationError = QString::fromLatin1(verdict.destinationError);
+            redrawIfShown();
+            co_return;
+        }
+    }
+    const QString destination = *m_destination;
+    if (launchDaemon(destination, false))
+        emit runStartedByHand(destination);
 }
 
-void ExploreState::launchDaemon()
+ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, const QString& destination) const
+{
+    // Folders are judged by the file system that holds them (links resolved); two mounts of one
+    // file system share its free space.
+    const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
+    const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes);
+    if (!temporary || !target)
+        return {};
+    if (sameFileSystem(*temporary, *target)) {
+        if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary)))
+            return {sharedVolumeTooSmall, nullptr};
+    } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
+        return {temporaryTooSmall, nullptr};
+    } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
+        return {nullptr, destinationTooSmall};
+    }
+    return {};
+}
+
+bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes)
+{
+    if (m_temporaryPath.isEmpty() || destination.isEmpty() || !checkSpace(volumes, destination).passes())
+        return false;
+    return launchDaemon(destination, true);
+}
+
+QStringList ExploreState::activeDestinations() const
+{
+    QStringList destinations;
+    for (const auto& [run, launch] : m_launched)
+        destinations.append(launch.destination);
+    return destinations;
+}
+
+void ExploreState::forgetLaunch(quint64 run)
+{
+    if (m_launched.erase(run) > 0)
+        emit activeRunsChanged();
+}
+
+bool ExploreState::launchDaemon(const QString& destination, bool queued)
 {
     const quint64 run = m_nextRun++;
     QPointer<ExploreState> self(this);
@@ -429,7 +464,8 @@ void ExploreState::launchDaemon()
         if (self)
             self->onTaskOutputLine(run, line);
     }));
-    const QStringList arguments{m_temporaryPath, *m_destination};
+    const QStringList arguments{m_temporaryPath, destination};
+    m_launched.emplace(run, Launch{destination, queued});
     // The run's output waits in its own pipe until the run has started and has a task. Without
     // a pipe of our own (out of descriptors), the process's pipe below serves instead.
     auto output = std::make_shared<ChildOutputPipe>();
@@ -461,12 +497,21 @@ void ExploreState::launchDaemon()
         m_lines.erase(run);
         m_output.remove(run);
         process->deleteLater();
+        const auto launch = m_launched.find(run);
+        if (launch != m_launched.end()) {
+            // Told before the slot frees, so the folder is stopped before anyone refills it.
+            emit runFailed(launch->second.destination);
+            forgetLaunch(run);
+        }
     });
     // Connected first: the start may report itself before it returns. The run works in the
     // daemon's folder, like the mining daemon, not in whatever folder the client started in.
+    QPointer<QProcess> started(process);
     startDaemonProcess(*process, m_context.daemonExecutable, arguments,
                        QFileInfo(m_context.daemonExecutable).absolutePath(), DaemonOutput::StandardOutputOnly,
                        output.get());
+    // A start that failed inside startDaemonProcess has already been forgotten.
+    return started && m_launched.count(run) > 0;
 }
 
 // --- task tracking --------------------------------------------------------------------------
@@ -483,7 +528,9 @@ void ExploreState::onTaskStarted(quint64 run, QProcess* process, const std::shar
         return;
     ExploreTask task;
     task.run = run;
-    task.destination = m_destination.value_or(QString());
+    const auto launch = m_launched.find(run);
+    task.destination = launch != m_launched.end() && launch->second.queued ? launch->second.destination
+                                                                           : m_destination.value_or(QString());
     task.process = process;
     m_tasks.push_back(task);
     if (output)
@@ -527,9 +574,13 @@ void ExploreState::onTaskEnded(quint64 run, int exitCode)
             emit exploreAgainRequested();
         } else {
             task->status = QString::fromLatin1(ExploreTask::error);
+            const auto launch = m_launched.find(run);
+            if (launch != m_launched.end())
+                emit runFailed(launch->second.destination);
         }
         emit taskEnded(label, exitCode == 0);
     }
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -544,6 +595,7 @@ void ExploreState::removeTask(quint64 run)
     m_output.remove(run);
     if (process && process->state() != QProcess::NotRunning)
         process->kill();
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -554,6 +606,7 @@ void ExploreState::stopAll()
         lines->close();
     }
     m_lines.clear();
+    m_launched.clear();
     for (const ExploreTask& task : m_tasks)
         if (task.process && task.process->state() != QProcess::NotRunning)
             task.process->kill();

@@ -83,6 +83,23 @@ public:
     QCoro::Task<> startExploreTask();
     void removeTask(quint64 run);
 
+    // The space check of a launch for a run into `destination`: the messages it fails with
+    // (none when it passes, or when the volumes cannot tell).
+    struct SpaceVerdict {
+        const char* temporaryError = nullptr;
+        const char* destinationError = nullptr;
+        bool passes() const { return !temporaryError && !destinationError; }
+    };
+    SpaceVerdict checkSpace(const VolumeList& volumes, const QString& destination) const;
+    // Starts a run into `destination` as "Start New Task" does, with the page's temporary folder
+    // and the same checks against `volumes`, but without the automatic choice and without
+    // touching the page's fields or messages. False when a check fails or the daemon cannot be
+    // handed over.
+    bool startRunInto(const QString& destination, const VolumeList& volumes);
+    // The destinations of the runs handed to the daemon that have neither ended nor been
+    // removed, in start order; a run counts from its launch, before its task exists.
+    QStringList activeDestinations() const;
+
     QCoro::Task<> countLocalPlanets();
     // Counts again after a run ended "ok", and redraws.
     QCoro::Task<> recountLocalPlanets();
@@ -96,6 +113,14 @@ signals:
     void exploreAgainRequested();
     // A run the list still holds has ended: its planet's name (may be empty) and whether it made it.
     void taskEnded(const QString& label, bool ok);
+    // "Start New Task" (or a question's OK) has handed a run into `destination` to the daemon.
+    void runStartedByHand(const QString& destination);
+    // A run the list still holds ended with an error, or a daemon could not be started.
+    void runFailed(const QString& destination);
+    // A run left the active ones: it ended, was removed or never started.
+    void activeRunsChanged();
+    // A folder was added to or removed from `directories`.
+    void directoriesChanged();
 
 private:
     void redrawIfShown();
@@ -122,7 +147,10 @@ private:
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
     // none when the user can have no folder there.
     static std::optional<QString> autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search);
-    void launchDaemon();
+    // `queued`: the task keeps `destination`; a run started by hand takes the page's destination
+    // at its start, as the task list has always done.
+    bool launchDaemon(const QString& destination, bool queued);
+    void forgetLaunch(quint64 run);
     void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);
     void onTaskEnded(quint64 run, int exitCode);
@@ -138,6 +166,11 @@ private:
     quint64 m_countsStarted = 0;
     std::vector<ExploreTask> m_tasks;
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
+    struct Launch {
+        QString destination;
+        bool queued = false;
+    };
+    std::map<quint64, Launch> m_launched; // active runs: launched, not ended, not removed
     RunOutputPoller m_output;
     quint64 m_nextRun = 1;
     QElapsedTimer m_clock; // times the progress updates

@@ -1,6 +1,6 @@
 #include "DaemonSupervisor.h"
 
-#include "DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 
 DaemonSupervisor::DaemonSupervisor(Launch launch, QObject* parent)
     : QObject(parent), m_launch(std::move(launch))

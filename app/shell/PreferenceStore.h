@@ -16,6 +16,8 @@ inline constexpr char showMinimized[] = "showMinimized";
 inline constexpr char isFirst[] = "isFirst";
 inline constexpr char lastTempPath[] = "lastTempPath";
 inline constexpr char skip[] = "skip";
+inline constexpr char keepExploring[] = "keepExploring"; // flag; absent is false
+inline constexpr char runsAtOnce[] = "runsAtOnce";       // text "1" to "4"; absent or other is 1
 } // namespace PrefKey
 
 // A value stored under a key with the other type.

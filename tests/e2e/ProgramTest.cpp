@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -656,6 +657,65 @@ TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
     EXPECT_EQ(client->exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return daemon == 0 || processGone(daemon); }));
     share.release();
+}
+
+// With "Keep exploring" stored as on, the program creates planet after planet by itself: each
+// run starts once the one before it has ended, without a click.
+TEST(Program, WithKeepExploringOnRunsFollowOneAnotherWithoutAClick)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts a volume with room for planets";
+    QTemporaryDir work;
+    LoopVolume volume(work.filePath("volume.img"), work.filePath("volume"), 600);
+    if (!volume.isMounted())
+        GTEST_SKIP() << "no loop-mounted volume: " << volume.error().toStdString();
+    const QString planets = volume.mountPoint() + "/planets";
+    const QString temporary = volume.mountPoint() + "/tmp";
+    QDir().mkpath(planets);
+    QDir().mkpath(temporary);
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    user.setVariable("ORVANE_SIM_PLOT_MS", "800");
+    ASSERT_TRUE(storeDemoSignIn(user));
+    // Been here before, the temporary folder chosen, the folder listed, the switch on.
+    const QString preferences = QDir(user.appSupportFolder()).filePath("preferences.json");
+    QJsonObject values = QJsonDocument::fromJson(readFile(preferences)).object();
+    values.insert("isFirst", false);
+    values.insert("lastTempPath", temporary);
+    values.insert("keepExploring", true);
+    writeFile(preferences, QJsonDocument(values).toJson());
+    ASSERT_TRUE(DirectoryConfig::save(QDir(user.appSupportFolder()).filePath("config.yaml"), {planets}));
+
+    auto client = startProgram(user);
+    QList<qint64> runs;
+    bool overlapped = false;
+    qsizetype planetsAtThirdStart = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        QList<qint64> started;
+        for (const QJsonObject& start : recordedDaemonStarts(record))
+            if (start.value("args").toArray() == QJsonArray{temporary, planets})
+                started.append(start.value("pid").toInteger());
+        // Each new run finds the one before it gone.
+        for (qsizetype i = runs.size(); i < started.size(); ++i)
+            overlapped |= i > 0 && !processGone(started[i - 1]);
+        if (started.size() >= 3 && runs.size() < 3)
+            planetsAtThirdStart = QDir(planets).entryList({"*.planet"}).size();
+        runs = started;
+        return runs.size() >= 3;
+    }, hangLimit)) << client->readAllStandardError().toStdString();
+    EXPECT_FALSE(overlapped);
+    EXPECT_GE(planetsAtThirdStart, 2);
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    exit->waitForFinished(hangLimitMs);
+    EXPECT_TRUE(ended(*client));
+    for (qint64 pid : runs)
+        EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, hangLimit));
 }
 
 // Qt's warnings are what this test reads: every line the client writes to its error output.

@@ -85,6 +85,10 @@ public:
     {
         if (m_log.volumesDelay.count() > 0)
             co_await QCoro::sleepFor(m_log.volumesDelay);
+        if (m_log.liveVolumes) {
+            const VolumeList live = m_log.liveVolumes();
+            co_return live;
+        }
         if (m_log.volumes) {
             // A copy: QCoro moves from what `co_return` is given, even an lvalue.
             const VolumeList scripted = *m_log.volumes;

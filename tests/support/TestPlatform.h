@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <chrono>
 #include <deque>
+#include <functional>
 
 // What the fakes saw, shared with the test after the platform is handed to the client.
 struct PlatformLog {
@@ -30,6 +31,9 @@ struct PlatformLog {
     // where a test asks for this machine's own.
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    // Where set, asked at every query in place of `volumes`: volumes whose free space follows
+    // what lands on them.
+    std::function<VolumeList()> liveVolumes;
     std::optional<bool> runsServiceInstaller; // none: as on the platform built for
     // A keyring for the sealer, and how long the start waits for it; none: the key file alone.
     AesGcmSealer::KeyringKeySource keyring;
