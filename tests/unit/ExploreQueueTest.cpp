@@ -31,7 +31,7 @@ struct Disks {
     {
         for (const auto& [name, bytes] : free)
             volumes.append({QStringLiteral("/v/") + QLatin1String(name), QStringLiteral("/dev/") + QLatin1String(name),
-                            bytes * 2, bytes, bytes});
+                            bytes * 2, bytes, bytes, QString(), true, true});
     }
     ExploreQueue::Input input(QStringList directories, QStringList active = {}, int runsAtOnce = 4) const
     {
@@ -158,7 +158,7 @@ struct ExploreQueueTest : ::testing::Test {
                     planets.next();
                     free -= planetBytes;
                 }
-                volumes.append({root, "/dev/" + it.key(), 4000 * GiB, 4000 * GiB - free, free});
+                volumes.append({root, "/dev/" + it.key(), 4000 * GiB, 4000 * GiB - free, free, QString(), true, true});
             }
             sortLongestRootFirst(volumes);
             return volumes;
