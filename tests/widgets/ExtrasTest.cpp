@@ -147,7 +147,7 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
     for (QWidget* widget : tabChain(home->findChild<QLineEdit*>("temporaryPath"), page))
         order << widget->objectName();
     EXPECT_EQ(order, (QStringList{"temporaryPath", "browseButton", "destination", "addDestinationButton", "startTaskButton",
-                                  "cleanButton", "openTaskFolder", "removeTask",
+                                  "cleanButton", "keepExploring", "runsAtOnce", "openTaskFolder", "removeTask",
                                   // the folder chosen automatically at the start, then the one added
                                   "openDirectory", "removeDirectory", "openDirectory", "removeDirectory",
                                   "addDirectoryButton"}));
