@@ -633,7 +633,9 @@ TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
     QTemporaryDir work;
     const QString nas = work.filePath("nas");
     ASSERT_TRUE(QDir().mkpath(nas));
-    HungShare share(nas);
+    // Killable, as network shares are mounted: a hung question holds up no process that is
+    // ended, so only the client's own waiting could keep it from ending.
+    HungShare share(nas, true);
     ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
     DevService service(DevService::basicScenario());
     ASSERT_TRUE(service.isRunning());

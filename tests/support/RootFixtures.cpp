@@ -124,7 +124,7 @@ bool ThrowawayUser::give(const QString& path) const
     return runTool(QStringLiteral("chown"), {QStringLiteral("-R"), owner(), path}).isEmpty();
 }
 
-HungShare::HungShare(const QString& mountPoint) : m_mountPoint(mountPoint)
+HungShare::HungShare(const QString& mountPoint, bool killable) : m_mountPoint(mountPoint), m_killable(killable)
 {
     if (::geteuid() != 0) {
         m_error = QStringLiteral("mounting a file system needs root");
@@ -236,7 +236,18 @@ void HungShare::serve()
         case FUSE_STATFS:
             ++m_statfs; // read, never answered
             break;
-        case FUSE_INTERRUPT:
+        case FUSE_INTERRUPT: {
+            // A killed process's question is let go, as a network file system mounted to be
+            // killable (NFS, sshfs) lets it go: the process can end, its question unanswered.
+            if (!m_killable)
+                break;
+            fuse_interrupt_in in{};
+            std::memcpy(&in, body, std::min(sizeof in, size_t(got) - sizeof request));
+            fuse_in_header interrupted{};
+            interrupted.unique = in.unique;
+            reply(m_device, interrupted, -EINTR);
+            break;
+        }
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
             break; // no answer is expected to these

@@ -71,7 +71,10 @@ QString runTool(const QString& program, const QStringList& arguments, int timeou
 // would otherwise hang on it.
 class HungShare {
 public:
-    explicit HungShare(const QString& mountPoint);
+    // `killable`: like a network file system mounted so that a killed process's question is let
+    // go (NFS's default, sshfs): the kernel's interrupt of a question is answered. Otherwise no
+    // question is ever let go, and a process that asked cannot end until `release`.
+    explicit HungShare(const QString& mountPoint, bool killable = false);
     ~HungShare();
     HungShare(const HungShare&) = delete;
     HungShare& operator=(const HungShare&) = delete;
@@ -91,5 +94,6 @@ private:
     bool m_mounted = false;
     QString m_error;
     std::atomic<int> m_statfs{0};
+    bool m_killable = false;
     std::thread m_server;
 };
