@@ -60,6 +60,19 @@ const SecretSchema* keySchema()
     return &schema;
 }
 
+// The same item, matched by its attributes alone. gnome-keyring may not match the schema name of
+// an item in a collection it has just locked, so a search that names it can answer "none" for a
+// key that exists; asking whether one exists must never miss it.
+const SecretSchema* anyNameSchema()
+{
+    static const SecretSchema schema = {
+        "net.orvane.SealKey",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
 // The keyring library, and GLib's object system and I/O stack behind it, are well over a
 // megabyte resident: loaded only when there is a session bus to reach a keyring through.
 struct SecretServiceCalls {
@@ -133,7 +146,7 @@ StoredKey lookupSecretServiceKey()
     gchar** unlocked = nullptr;
     gchar** locked = nullptr;
     const gboolean searched =
-        calls->searchPaths(service, keySchema(), attributes, nullptr, &unlocked, &locked, &error);
+        calls->searchPaths(service, anyNameSchema(), attributes, nullptr, &unlocked, &locked, &error);
     const bool exists = (unlocked && unlocked[0]) || (locked && locked[0]);
     g_strfreev(unlocked);
     g_strfreev(locked);
