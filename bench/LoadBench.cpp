@@ -5,7 +5,7 @@
 #include "explore/ExploreTask.h"
 #include "explore/RunOutputPoller.h"
 #include "explore/TaskOutputLines.h"
-#include "mining/DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

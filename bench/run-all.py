@@ -43,7 +43,7 @@ def run(cmd, **kw):
 
 def build(targets, with_vdf=True):
     vdf = ["-DORVANE_VDF_SOURCE=" + VDF_SOURCE] if with_vdf and os.path.exists(VDF_SOURCE) else []
-    run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+    run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DORVANE_TESTS=ON",
          "-DORVANE_SERVICE_URL=https://127.0.0.1:%d" % PORT] + vdf, stdout=subprocess.DEVNULL)
     if vdf:
         targets = targets + ["orvavdf"]

@@ -13,11 +13,9 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include "platform/win/ConsoleForOutput.h"
 #include "platform/win/WinText.h"
 
-#include <cstdio>
-#include <io.h>
-#include <iostream>
 #include <windows.h>
 #endif
 
@@ -40,22 +38,6 @@ QStringList collectArguments()
     return arguments;
 #endif
 }
-
-#ifdef Q_OS_WIN
-// A GUI program has no console: use the one it was started from, or a new one under a debugger.
-void attachConsole()
-{
-    if (AttachConsole(ATTACH_PARENT_PROCESS) || !IsDebuggerPresent())
-        return;
-    if (!AllocConsole())
-        return;
-    FILE* ignored = nullptr;
-    freopen_s(&ignored, "CONOUT$", "w", stdout);
-    if (freopen_s(&ignored, "CONOUT$", "w", stderr) != 0)
-        _dup2(_fileno(stdout), 2);
-    std::ios::sync_with_stdio(true);
-}
-#endif
 
 // The program's own icon for its windows and the taskbar. Qt's Windows back end gives a
 // window class only a resource named IDI_ICON1, while the program file keeps icon group 101.
@@ -80,6 +62,9 @@ QIcon programIcon()
 
 int fail(const QString& message)
 {
+#ifdef Q_OS_WIN
+    const win::ConsoleForOutput console;
+#endif
     std::fprintf(stderr, "orvane: %s\n", qPrintable(message));
     return 1;
 }
@@ -89,7 +74,9 @@ int fail(const QString& message)
 int main(int argc, char* argv[])
 {
 #ifdef Q_OS_WIN
-    attachConsole();
+    // A drive without a medium (an empty card reader) answers the volume queries with an error
+    // instead of a system dialog that would hold the asking thread until someone clicks it.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it

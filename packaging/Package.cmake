@@ -1,7 +1,7 @@
 # The Debian package (CPack): the program under /opt/orvane, /usr/bin/orvane, a desktop entry and
 # icons in the hicolor theme. Enabled with -DORVANE_PACKAGE=ON, so a plain `cmake --install` into
-# any prefix never writes outside it.
-option(ORVANE_PACKAGE "Add the desktop integration and the Debian package" OFF)
+# any prefix never writes outside it. (ORVANE_PACKAGE is declared with the other options, in the
+# top-level CMakeLists.txt: a package build is never a test build.)
 if(NOT ORVANE_PACKAGE)
   return()
 endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows SDK the client is cross-built against: Qt 6.4.2 (Core, Gui, Widgets, Network
 # over Schannel, Concurrent), Qt SVG, Qt's WebP and ICO image plug-ins, QCoro and yaml-cpp, all as
-# MinGW-w64 DLLs. Sources come from Debian 12's source packages, fetched through a private apt
+# MinGW-w64 DLLs, and GMP for the daemon's VDF module. Sources come from Debian 12's source packages, fetched through a private apt
 # configuration (the system's own sources stay untouched), or from ../shared/third_party where the
 # reachable mirror lacks them. Debian's own Qt 6.4.2 host tools (moc, rcc, uic) serve as host Qt.
 #
@@ -116,15 +116,33 @@ wintab_headers() {
   done
 }
 
-# Our fixes to Qt's sources (tools/win-sdk-patches/qtbase-*.patch), each applied once.
+# Our fixes to Qt's sources (tools/win-sdk-patches/qtbase-*.patch). Each patch applied is kept in
+# the source tree's .orvane-patches/; one that has changed or gone is taken back out with the copy
+# that went in, before the current set goes in, so the sources always end with exactly that set.
 qtbase_patches() {
-  local patch
+  local tree=$src/qt6-base applied=$src/qt6-base/.orvane-patches patch name
+  mkdir -p "$applied"
+  # Sources patched before the copies were kept: a patch that is in already counts as applied.
   for patch in "$root"/tools/win-sdk-patches/qtbase-*.patch; do
-    if patch -d "$src/qt6-base" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1; then
-      continue
+    name=$(basename "$patch")
+    if [ ! -e "$applied/$name" ] && patch -d "$tree" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1; then
+      cp "$patch" "$applied/$name"
     fi
-    patch -d "$src/qt6-base" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
-    log "qtbase: applied $(basename "$patch")"
+  done
+  # Out, latest first, with whatever no longer matches the current set.
+  for patch in $(ls -r "$applied"/*.patch 2> /dev/null); do
+    name=$(basename "$patch")
+    cmp -s "$patch" "$root/tools/win-sdk-patches/$name" && continue
+    patch -d "$tree" -p1 -R -s -f < "$patch" || { log "cannot take back $name"; exit 1; }
+    rm "$patch"
+    log "qtbase: took back $name"
+  done
+  for patch in "$root"/tools/win-sdk-patches/qtbase-*.patch; do
+    name=$(basename "$patch")
+    [ -e "$applied/$name" ] && continue
+    patch -d "$tree" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
+    cp "$patch" "$applied/$name"
+    log "qtbase: applied $name"
   done
 }
 
@@ -199,6 +217,28 @@ nlohmannjson() {
   build_install "$b"
 }
 
+# GMP 6.2.1 for the daemon's VDF module, as one DLL (libgmp-10.dll) that picks its CPU-specific
+# code when it loads (--enable-fat), with gmpxx.h. Debian's tarball leaves out doc/, which
+# configure's list of files and the top Makefile's subfolders still name. The C++ library is
+# built too (its header comes with it) but is not shipped: the module needs none of it.
+gmp() {
+  debian_source gmp
+  local s=$src/gmp b=$work/gmp
+  sed -i '/^ac_config_files=/s| doc/Makefile||' "$s/configure"
+  sed -i 's/^\(SUBDIRS = .*\) doc$/\1/' "$s/Makefile.in"
+  rm -rf "$b" && mkdir -p "$b"
+  (cd "$b" && "$s/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+     --enable-shared --disable-static --enable-fat --enable-cxx \
+     CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+     LDFLAGS="-static-libgcc -static-libstdc++") > "$b.log" 2>&1 \
+    || { tail -40 "$b.log"; log "gmp: configure failed: see $b.log"; exit 1; }
+  nice -n 19 make -C "$b" -j"$jobs" >> "$b.log" 2>&1 \
+    || { tail -40 "$b.log"; log "gmp: build failed: see $b.log"; exit 1; }
+  make -C "$b" install-strip > /dev/null
+  mkdir -p "$prefix/share/doc/gmp"
+  cp "$s/COPYING.LESSERv3" "$s/COPYINGv2" "$s/COPYINGv3" "$prefix/share/doc/gmp/"
+}
+
 total=$SECONDS
 log "SDK $sdk_version in $sdk, $jobs jobs"
 component yaml-cpp yamlcpp
@@ -209,4 +249,5 @@ component qtsvg qtsvg
 component qtimageformats qtimageformats
 component qcoro qcoro
 component nlohmann-json nlohmannjson
+component gmp gmp
 log "done in $(((SECONDS - total) / 60)) min; SDK at $prefix"

@@ -4,6 +4,10 @@
 #   ORVANE_SERVICE_URL   the service origin built in (default: the preset's)
 #   ORVANE_DAEMON_DIR    folder with the real orvane_daemon.exe (default: the simulated daemon)
 #   ORVANE_WIN_BUILD     build folder (default build-windows)
+#   ORVANE_VERSION       the version to build (default: the project's)
+#   ORVANE_SIGN_PFX, ORVANE_SIGN_PASSWORD_FILE, ORVANE_SIGN_TIMESTAMP_URL
+#                        sign every program file shipped, the uninstaller and the installer
+#                        (tools/sign-windows-file.sh); without them the build is unsigned
 # Prints the installer's path last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,12 +16,16 @@ cd "$root"
 sdk_version=$(head -n1 cmake/win-sdk-version.txt)
 export ORVANE_WIN_SDK=${ORVANE_WIN_SDK:-$HOME/.cache/orvane/win-sdk-$sdk_version}
 [ -e "$ORVANE_WIN_SDK/prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -e "$ORVANE_WIN_SDK/stamps/nlohmann-json" ] \
-  || ./tools/build-windows-sdk.sh
+  && [ -e "$ORVANE_WIN_SDK/stamps/gmp" ] || ./tools/build-windows-sdk.sh
 
 build=${ORVANE_WIN_BUILD:-build-windows}
 settings=(-B "$build")
 [ -n "${ORVANE_SERVICE_URL:-}" ] && settings+=(-DORVANE_SERVICE_URL="$ORVANE_SERVICE_URL")
 [ -n "${ORVANE_DAEMON_DIR:-}" ] && settings+=(-DORVANE_DAEMON_DIR="$ORVANE_DAEMON_DIR")
+settings+=(-DORVANE_VERSION_OVERRIDE="${ORVANE_VERSION:-}")
+# The daemon's VDF module, where its source lies beside the clone (as for the Linux builds).
+vdf_source=$root/../shared/third_party/chiavdf-1.1.7.tar.gz
+[ -e "$vdf_source" ] && settings+=(-DORVANE_VDF_SOURCE="$vdf_source")
 cmake --preset windows-mingw "${settings[@]}" > /dev/null
 cmake --build "$build"
 
@@ -27,21 +35,44 @@ cmake --install "$build" --prefix "$layout" > /dev/null
 x86_64-w64-mingw32-strip --strip-unneeded "$layout"/*.exe "$layout"/*.dll "$layout"/*/*.dll \
   "$layout"/data/app.so
 
-# The uninstaller removes exactly what was installed: one Delete per file, then each folder,
-# deepest first, only if it is empty.
-files=$build/uninstall-files.nsh
-(
-  cd "$layout"
-  find . -type f | sed 's|^\./||' | sort | while read -r f; do
-    printf 'Delete "$INSTDIR\\%s"\n' "${f//\//\\}"
-  done
-  find . -mindepth 1 -type d | sed 's|^\./||' | sort -r | while read -r d; do
-    printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
-  done
-) > "$files"
+# Every file the installer ships, in installed-files.txt beside the program: the next version's
+# installer reads it to remove what it no longer ships.
+(cd "$layout" && { find . -type f | sed 's|^\./||'; echo installed-files.txt; } | sort -u | tr / '\\') \
+  > "$layout/installed-files.txt"
 
-version=$(sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The installer's file list: ORVANE_EACH_FILE inserts a macro for each file, and the uninstaller
+# removes the folders deepest first, each only if it is empty.
+files=$build/installed-files.nsh
+{
+  echo '!macro ORVANE_EACH_FILE MACRO'
+  sed 's|.*|  !insertmacro ${MACRO} "&"|' "$layout/installed-files.txt"
+  echo '!macroend'
+  echo '!macro ORVANE_EACH_FOLDER_DEEPEST_FIRST'
+  (cd "$layout" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r | tr / '\\') \
+    | sed 's|.*|  RMDir "$INSTDIR\\&"|'
+  echo '!macroend'
+} > "$files"
+
+signing=()
+if [ -n "${ORVANE_SIGN_PFX:-}" ] && [ -n "${ORVANE_SIGN_PASSWORD_FILE:-}" ]; then
+  # NSIS runs the signing command from its own folder.
+  ORVANE_SIGN_PFX=$(realpath "$ORVANE_SIGN_PFX")
+  ORVANE_SIGN_PASSWORD_FILE=$(realpath "$ORVANE_SIGN_PASSWORD_FILE")
+  export ORVANE_SIGN_PFX ORVANE_SIGN_PASSWORD_FILE
+  # Every PE file: the program, app.so, the DLLs and plug-ins, the daemon and its module.
+  find "$layout" -type f | sort | while read -r f; do
+    if [ "$(head -c2 "$f" | tr -d '\0')" = MZ ]; then
+      "$root/tools/sign-windows-file.sh" "$f"
+    fi
+  done
+  signing=(-DSIGN="$root/tools/sign-windows-file.sh")
+  echo "build-windows: signed with $ORVANE_SIGN_PFX" >&2
+else
+  echo "build-windows: unsigned (ORVANE_SIGN_PFX and ORVANE_SIGN_PASSWORD_FILE not set)" >&2
+fi
+
+version=${ORVANE_VERSION:-$(sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)}
 installer=$root/$build/Orvane_Setup.exe
 makensis -V2 -DSOURCE="$root/$layout" -DSOURCE_ROOT="$root" -DVERSION="$version" \
-         -DFILES="$root/$files" -DOUTFILE="$installer" packaging/windows/orvane.nsi
+         -DFILES="$root/$files" -DOUTFILE="$installer" "${signing[@]}" packaging/windows/orvane.nsi
 echo "$installer"

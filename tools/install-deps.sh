@@ -12,16 +12,17 @@ packages=(
   pybind11-dev libgmp-dev python3-dev
   xvfb xauth x11-utils trayer openssl procps python3 dbus-daemon gnome-keyring
   fonts-dejavu-core
-  qt6-wayland weston e2fsprogs
+  qt6-wayland weston e2fsprogs btrfs-progs
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   clang libclang-rt-14-dev
   dpkg-dev lintian
 )
 if [ "${1:-}" = windows ]; then
-  # Wine's Wintab headers for Qt's Windows plug-in, patch for our fixes to Qt's sources, NSIS,
+  # Wine's Wintab headers for Qt's Windows plug-in, patch for our fixes to Qt's sources, NSIS and
+  # osslsigncode (signing), m4 for GMP's configure,
   # and what drives and photographs the client under Wine, and reads its screens back (OCR); a
   # window manager, as Windows always has.
-  packages+=(libwine-dev patch nsis xdotool x11-apps tesseract-ocr openbox)
+  packages+=(libwine-dev patch nsis osslsigncode m4 xdotool x11-apps tesseract-ocr openbox)
 fi
 
 need=()

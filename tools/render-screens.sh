@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screens}")
 build=${ORVANE_TEST_BUILD_DIR:-build-tests}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SERVICE_URL=http://127.0.0.1:8710
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TESTS=ON \
+        -DORVANE_SERVICE_URL=http://127.0.0.1:8710
 fi
 cmake --build "$build" --target screenshots
 # The server picks a free display and writes its number once it is ready (-displayfd); it must

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORVANE_ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON \
-      -DORVANE_SERVICE_URL=http://127.0.0.1:8710 > /dev/null
+      -DORVANE_TESTS=ON -DORVANE_PACKAGE=OFF -DORVANE_SERVICE_URL=http://127.0.0.1:8710 > /dev/null
 cmake --build "$build"
 # Qt's and the system's own libraries keep a few allocations until exit on purpose.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, checks it with lintian, installs it, starts the
+# Builds the Debian package in a build folder of its own, as users get it (a release build, no
+# tests, so the production program), checks it with lintian, installs it, checks that the
+# installed program carries nothing of a test build, starts the
 # installed program on a virtual display for a user of its own, waits for its window, checks
 # that its assets were found, ends it with a second start given "--exit" and checks that it
 # ended in time with status 0, and removes the package again. Needs root (CI is) and Xvfb.
@@ -7,7 +9,7 @@
 # it never replaces nor removes a package it did not install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-tests}
+build=${1:-build-package}
 
 fail() {
   echo "test-package: $*" >&2
@@ -26,7 +28,13 @@ done
 vdf_source=../shared/third_party/chiavdf-1.1.7.tar.gz
 vdf=()
 [ -f "$vdf_source" ] && vdf=(-DORVANE_VDF_SOURCE="$vdf_source")
-cmake -S . -B "$build" -DORVANE_PACKAGE=ON "${vdf[@]}" > /dev/null
+# Never a test build's folder: configured here, it would stop being one; packaged as it is, it
+# would ship a program that takes its service from the environment.
+if grep -qs '^ORVANE_TESTS:BOOL=ON$' "$build/CMakeCache.txt"; then
+  fail "$build is a test build; give the package a build folder of its own (default build-package)"
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_PACKAGE=ON \
+      "${vdf[@]}" > /dev/null
 cmake --build "$build"
 (cd "$build" && cpack -G DEB > /dev/null)
 deb=$(ls "$build"/orvane_*.deb | head -1)
@@ -67,6 +75,14 @@ trap cleanup EXIT
 installed=1
 test -f /usr/share/applications/orvane.desktop
 test -f /usr/share/icons/hicolor/256x256/apps/orvane.png
+# The production program: no test-only setting read from the environment, and the daemon under
+# its own name, not a test build's.
+if grep -rlaF ORVANE_TEST_SERVICE_URL /opt/orvane; then
+  fail "the installed program carries the test builds' ORVANE_TEST_SERVICE_URL"
+fi
+if grep -rlaE 'orvane_t[0-9a-f]{6}' /opt/orvane; then
+  fail "the installed program names its daemon as a test build does"
+fi
 
 # A display of our own: the server picks a free number and prints it when it is ready.
 Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset > "$home/display" 2> /dev/null &

@@ -1,8 +1,10 @@
 #include "ExplorePage.h"
 
+#include "ExploreQueue.h"
 #include "ExploreState.h"
 #include "ui/Icons.h"
 #include "ui/PageParts.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -175,7 +177,8 @@ void clearRows(QVBoxLayout* rows)
 
 } // namespace
 
-ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent), m_state(state)
+ExplorePage::ExplorePage(ExploreState& state, ExploreQueue& queue, QWidget* parent)
+    : QWidget(parent), m_state(state), m_queue(queue)
 {
     setObjectName(QStringLiteral("explorePage"));
     auto* outer = new QVBoxLayout(this);
@@ -239,6 +242,33 @@ ExplorePage::ExplorePage(ExploreState& state, QWidget* parent) : QWidget(parent)
     actions->addWidget(clean);
     newRun->addLayout(actions);
 
+    // Runs that follow one another on the listed folders.
+    auto* keep = new QHBoxLayout;
+    auto* keepText = new QLabel(QLatin1String(ExploreQueue::switchText), content);
+    keep->addWidget(keepText);
+    m_keepExploring = new ToggleSwitch(content);
+    m_keepExploring->setObjectName(QStringLiteral("keepExploring"));
+    m_keepExploring->setAccessibleName(QLatin1String(ExploreQueue::switchText));
+    keepText->setBuddy(m_keepExploring);
+    connect(m_keepExploring, &QAbstractButton::clicked, this, [this](bool on) { m_queue.setOn(on); });
+    keep->addWidget(m_keepExploring);
+    keep->addStretch(1);
+    auto* runsText = new QLabel(QLatin1String(ExploreQueue::runsAtOnceText), content);
+    keep->addWidget(runsText);
+    m_runsAtOnce = new QComboBox(content);
+    m_runsAtOnce->setObjectName(QStringLiteral("runsAtOnce"));
+    m_runsAtOnce->setAccessibleName(QLatin1String(ExploreQueue::runsAtOnceText));
+    for (int runs = 1; runs <= ExploreQueue::maxRunsAtOnce; ++runs)
+        m_runsAtOnce->addItem(QString::number(runs));
+    runsText->setBuddy(m_runsAtOnce);
+    connect(m_runsAtOnce, &QComboBox::activated, this, [this](int index) { m_queue.setRunsAtOnce(index + 1); });
+    keep->addWidget(m_runsAtOnce);
+    newRun->addLayout(keep);
+    m_queueSummary = new QLabel(content);
+    m_queueSummary->setObjectName(QStringLiteral("queueSummary"));
+    m_queueSummary->setProperty("role", QStringLiteral("caption"));
+    newRun->addWidget(m_queueSummary);
+
     // 2. The runs.
     QVBoxLayout* tasks = nullptr;
     column->addWidget(card(QStringLiteral("Tasks of exploring new planets"), content, tasks));
@@ -289,15 +319,26 @@ void ExplorePage::refresh()
     }
     m_destination->setCurrentIndex(m_state.destination() ? int(m_state.directories().indexOf(*m_state.destination())) : -1);
 
+    refreshQueue();
     refreshTasks();
     refreshDirectories();
     updateTabOrder();
 }
 
+void ExplorePage::refreshQueue()
+{
+    m_keepExploring->setChecked(m_queue.isOn());
+    m_runsAtOnce->setCurrentIndex(m_queue.runsAtOnce() - 1);
+    const QString summary = m_queue.summary();
+    m_queueSummary->setText(summary);
+    m_queueSummary->setVisible(!summary.isEmpty());
+}
+
 void ExplorePage::updateTabOrder()
 {
     // Rows are made after the buttons around them: put Tab back into reading order.
-    QList<QWidget*> chain{m_temporary, m_browse, m_destination, m_addDestination, m_start, m_clean};
+    QList<QWidget*> chain{m_temporary, m_browse, m_destination, m_addDestination, m_start, m_clean, m_keepExploring,
+                          m_runsAtOnce};
     for (QVBoxLayout* rows : {m_taskRows, m_directoryRows}) {
         for (int i = 0; i < rows->count(); ++i)
             if (QWidget* row = rows->itemAt(i)->widget())
@@ -332,10 +373,12 @@ void ExplorePage::refreshDirectories()
     m_count->setText(QStringLiteral("Total count in the local: ") + QString::number(m_state.localPlanetCount()));
     if (m_shownDirectories == m_state.directories() && m_directoryRows->count() == m_shownDirectories.size()) {
         m_noDirectories->setVisible(m_state.directories().isEmpty());
+        showFolderStates();
         return;
     }
     m_shownDirectories = m_state.directories();
     clearRows(m_directoryRows);
+    m_folderStates.clear();
     QWidget* content = m_count->parentWidget();
     for (const QString& path : m_state.directories()) {
         auto* row = new QWidget(content);
@@ -346,10 +389,25 @@ void ExplorePage::refreshDirectories()
         connect(open, &QPushButton::clicked, row, [this, path] { m_state.openFolder(path); });
         layout->addWidget(open);
         layout->addWidget(new FadingPathLabel(path, row), 1);
+        auto* folderState = new QLabel(row);
+        folderState->setObjectName(QStringLiteral("folderState"));
+        folderState->setProperty("role", QStringLiteral("caption"));
+        layout->addWidget(folderState);
+        m_folderStates.append(folderState);
         auto* remove = iconButton(QStringLiteral("delete"), QStringLiteral("Remove from the list"), "removeDirectory", row);
         connect(remove, &QPushButton::clicked, row, [this, path] { m_state.removeDirectory(path); });
         layout->addWidget(remove);
         m_directoryRows->addWidget(row);
     }
     m_noDirectories->setVisible(m_state.directories().isEmpty());
+    showFolderStates();
+}
+
+void ExplorePage::showFolderStates()
+{
+    for (qsizetype i = 0; i < m_folderStates.size() && i < m_shownDirectories.size(); ++i) {
+        const std::optional<ExploreQueue::FolderState> state = m_queue.folderState(m_shownDirectories[i]);
+        m_folderStates[i]->setText(state ? ExploreQueue::stateText(*state) : QString());
+        m_folderStates[i]->setVisible(state.has_value());
+    }
 }

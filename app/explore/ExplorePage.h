@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class ExploreQueue;
 class ExploreState;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,7 @@ public:
     static constexpr char intro[] = "Select the temporary and destination directory for the exploring, "
                                     "the remain space of temporary directory should be 239G at least.";
 
-    ExplorePage(ExploreState& state, QWidget* parent = nullptr);
+    ExplorePage(ExploreState& state, ExploreQueue& queue, QWidget* parent = nullptr);
     // Shows the state as it is now.
     void refresh();
 
@@ -27,14 +29,20 @@ signals:
 private:
     void refreshTasks();
     void refreshDirectories();
+    void refreshQueue();
+    void showFolderStates();
     void updateTabOrder();
 
     ExploreState& m_state;
+    ExploreQueue& m_queue;
     QLineEdit* m_temporary;
     QPushButton* m_browse;
     QPushButton* m_addDestination;
     QPushButton* m_start;
     QPushButton* m_clean;
+    QAbstractButton* m_keepExploring;
+    QComboBox* m_runsAtOnce;
+    QLabel* m_queueSummary;
     QPushButton* m_addDirectory;
     QLabel* m_temporaryError;
     QComboBox* m_destination;
@@ -45,4 +53,5 @@ private:
     QVBoxLayout* m_directoryRows;
     QLabel* m_noDirectories;
     QStringList m_shownDirectories;
+    QList<QLabel*> m_folderStates; // beside each directory row, in list order
 };

@@ -4,7 +4,7 @@
 #include "PlanetInventory.h"
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
-#include "mining/DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPicker.h"
 #include "platform/UrlLauncher.h"
@@ -14,13 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <algorithm>
 
 #ifdef Q_OS_WIN
 #include "platform/win/UserSecurity.h"
 #else
+#include "platform/OwnFolder.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -93,10 +97,10 @@ QCoro::Task<> ExploreState::loadDirectoryConfig()
         co_return;
     const QStringList listed = m_directories;
     for (const QString& folder : listed) {
-        const std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(folder, volumes);
+        const std::optional<VolumeInfo> volume = knownVolumeOf(folder, volumes);
         if (!volume)
             co_return;
-        if (SpaceRules::acceptsDestination(volume->freeBytes)) {
+        if (SpaceRules::acceptsDestination(spaceForPlanets(*volume))) {
             m_destination = folder;
             co_return;
         }
@@ -119,6 +123,7 @@ QCoro::Task<> ExploreState::addDirectory()
     if (!self || !picked || m_directories.contains(*picked))
         co_return;
     m_directories.append(*picked);
+    emit directoriesChanged();
     co_await countLocalPlanets();
     if (!self)
         co_return;
@@ -134,6 +139,7 @@ QCoro::Task<> ExploreState::addDestination()
         co_return;
     if (!m_directories.contains(*picked)) {
         m_directories.append(*picked);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -158,6 +164,7 @@ QCoro::Task<> ExploreState::removeDirectory(const QString& path)
     const qsizetype at = m_directories.indexOf(removed);
     if (at >= 0) {
         m_directories.removeAt(at);
+        emit directoriesChanged();
         co_await countLocalPlanets();
         if (!self)
             co_return;
@@ -214,10 +221,10 @@ void ExploreState::cleanTemporaryFiles()
 
 // --- automatic choice and launch ------------------------------------------------------------
 
-std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const
+std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(volumes);
+    Q_UNUSED(search);
     return volume.root;
 #else
     // The roots of / and of most other volumes belong to root, so a normal user's folder on such
@@ -226,36 +233,38 @@ std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, 
     if (userMayWriteIn(volume.root))
         return volume.root;
     // Resolved, so the volume found for it is the one that holds it.
-    const QString home = m_context.homeFolder.isEmpty() ? QString() : QFileInfo(m_context.homeFolder).canonicalFilePath();
+    const QString home = search.homeFolder.isEmpty() ? QString() : QFileInfo(search.homeFolder).canonicalFilePath();
     if (home.isEmpty())
         return std::nullopt;
-    const std::optional<VolumeInfo> homeVolume = m_context.volumes.volumeOf(home, volumes);
-    if (!homeVolume || homeVolume->root != volume.root)
+    const std::optional<VolumeInfo> homeVolume = search.source->volumeOf(home, search.volumes);
+    if (!homeVolume || !sameFileSystem(*homeVolume, volume))
         return std::nullopt;
     return home;
 #endif
 }
 
-std::optional<QString> ExploreState::prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const
+bool ExploreState::prepareOwnFolder(const QString& folder, bool atVolumeRoot)
 {
-    const std::optional<QString> parent = autoFolderParent(volume, volumes);
-    if (!parent)
-        return std::nullopt;
-    const QString folder = autoFolderUnder(*parent);
 #ifdef Q_OS_WIN
+    Q_UNUSED(atVolumeRoot);
     // A drive's root lets every local account change what is below it: the folder is made for
     // this user alone, and one that is a link, a junction or another account's is passed over.
-    if (!win::prepareOwnFolder(folder.toStdWString()))
-        return std::nullopt;
-    return folder;
+    return win::prepareOwnFolder(folder.toStdWString());
 #else
+    // A root the user may write to is often writable by other local accounts too (a shared data
+    // volume): what they put there is not followed or taken.
+    if (atVolumeRoot)
+        return ::prepareOwnFolder(folder);
     const QFileInfo info(folder);
     if (info.exists()) // someone else's folder is no place for this user's planets
-        return info.isDir() && userMayWriteIn(folder) ? std::optional<QString>(folder) : std::nullopt;
-    if (!QDir().mkdir(folder)) // one level: its parent exists
-        return std::nullopt;
-    return folder;
+        return info.isDir() && userMayWriteIn(folder);
+    return QDir().mkdir(folder); // one level: its parent exists
 #endif
+}
+
+void ExploreState::setFolderPreparer(std::function<bool(const QString&, bool)> prepare)
+{
+    m_prepareFolder = std::move(prepare);
 }
 
 void ExploreState::rememberTemporaryPath(const QString& path)
@@ -267,17 +276,44 @@ void ExploreState::rememberTemporaryPath(const QString& path)
     }
 }
 
-std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const VolumeList& volumes,
+std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const AutoFolderSearch& search,
                                                                      bool (*accepts)(qint64),
-                                                                     const QString& skipRoot) const
+                                                                     const std::optional<VolumeInfo>& skip)
 {
-    for (const VolumeInfo& volume : volumes) {
-        if (!accepts(volume.freeBytes) || (!skipRoot.isEmpty() && volume.root == skipRoot))
+    for (const VolumeInfo& volume : search.volumes) {
+        if (!accepts(spaceForPlanets(volume)) || (skip && sameFileSystem(volume, *skip)))
             continue;
-        if (const std::optional<QString> folder = prepareAutoFolder(volume, volumes))
-            return AutoFolder{volume.root, *folder};
+        const std::optional<QString> parent = autoFolderParent(volume, search);
+        if (!parent)
+            continue;
+        const QString folder = autoFolderUnder(*parent);
+        if (search.prepare(folder, *parent == volume.root))
+            return AutoFolder{volume, folder};
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolder(const VolumeList& volumes,
+                                                                                 bool (*accepts)(qint64),
+                                                                                 std::optional<VolumeInfo> skip)
+{
+    // Attributes, volume information, security descriptors and folder creation, once for each
+    // candidate volume, network drives included: not on the UI thread. The search works on
+    // copies, so nothing of this object is touched there.
+    AutoFolderSearch search{volumes, m_context.homeFolder, &m_context.volumes,
+                            m_prepareFolder ? m_prepareFolder
+                                            : std::function<bool(const QString&, bool)>(&ExploreState::prepareOwnFolder)};
+    QFuture<std::optional<AutoFolder>> found = QtConcurrent::run(
+        [search = std::move(search), accepts, skip] { return firstAutoFolder(search, accepts, skip); });
+    co_return co_await found;
+}
+
+std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const VolumeList& volumes) const
+{
+    std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(path, volumes);
+    if (volume && !volume->answered)
+        return std::nullopt; // its figures did not come: as if it could not be looked up
+    return volume;
 }
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
@@ -294,26 +330,38 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
 
     // Both missing: one volume with room for both folders.
     if (m_temporaryPath.isEmpty() && !m_destination) {
-        if (const auto both = firstAutoFolder(volumes, SpaceRules::acceptsShared)) {
+        const auto both = co_await findAutoFolder(volumes, SpaceRules::acceptsShared);
+        if (!self)
+            co_return;
+        if (both && m_temporaryPath.isEmpty() && !m_destination) {
             m_temporaryPath = both->folder;
             rememberTemporaryPath(both->folder);
             m_directories.append(both->folder);
             m_destination = both->folder;
             saveDirectoryConfig();
+            emit directoriesChanged();
         }
     }
-    QString chosenRoot;
+    std::optional<VolumeInfo> chosen;
     if (!m_destination) {
-        if (const auto target = firstAutoFolder(volumes, SpaceRules::acceptsDestination)) {
+        const auto target = co_await findAutoFolder(volumes, SpaceRules::acceptsDestination);
+        if (!self)
+            co_return;
+        if (target && !m_destination) {
             m_directories.append(target->folder);
             m_destination = target->folder;
             saveDirectoryConfig();
-            chosenRoot = target->root;
+            emit directoriesChanged();
+            chosen = target->volume;
         }
     }
-    // The temporary folder on another volume than the destination just chosen.
+    // The temporary folder on another file system than the destination just chosen: another
+    // mount of the same one has the same free space.
     if (m_temporaryPath.isEmpty()) {
-        if (const auto temporary = firstAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosenRoot)) {
+        const auto temporary = co_await findAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosen);
+        if (!self)
+            co_return;
+        if (temporary && m_temporaryPath.isEmpty()) {
             m_temporaryPath = temporary->folder;
             rememberTemporaryPath(temporary->folder);
         }
@@ -350,35 +398,65 @@ QCoro::Task<> ExploreState::startExploreTask()
     }
     if (!self)
         co_return;
-    if (haveVolumes) {
-        const std::optional<VolumeInfo> temporary = m_context.volumes.volumeOf(m_temporaryPath, volumes);
-        const std::optional<VolumeInfo> target = m_destination
-            ? m_context.volumes.volumeOf(*m_destination, volumes)
-            : std::nullopt;
-        if (temporary && target) {
-            if (temporary->root == target->root) {
-                if (!SpaceRules::acceptsShared(temporary->freeBytes)) {
-                    m_temporaryPathError = QString::fromLatin1(sharedVolumeTooSmall);
-                    redrawIfShown();
-                    co_return;
-                }
-            } else if (!SpaceRules::launchAcceptsTemporary(temporary->freeBytes)) {
-                m_temporaryPathError = QString::fromLatin1(temporaryTooSmall);
-                redrawIfShown();
-                co_return;
-            } else if (!SpaceRules::acceptsDestination(target->freeBytes)) {
-                m_destinationError = QString::fromLatin1(destinationTooSmall);
-                redrawIfShown();
-                co_return;
-            }
-        }
-    }
     if (!m_destination) // emptied while the volumes were asked
         co_return;
-    launchDaemon();
+    if (haveVolumes) {
+        const SpaceVerdict verdict = checkSpace(volumes, *m_destination);
+        if (!verdict.passes()) {
+            if (verdict.temporaryError)
+                m_temporaryPathError = QString::fromLatin1(verdict.temporaryError);
+            else
+                m_destinationError = QString::fromLatin1(verdict.destinationError);
+            redrawIfShown();
+            co_return;
+        }
+    }
+    const QString destination = *m_destination;
+    if (launchDaemon(destination, false))
+        emit runStartedByHand(destination);
 }
 
-void ExploreState::launchDaemon()
+ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, const QString& destination) const
+{
+    // Folders are judged by the file system that holds them (links resolved); two mounts of one
+    // file system share its free space.
+    const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
+    const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes);
+    if (!temporary || !target)
+        return {};
+    if (sameFileSystem(*temporary, *target)) {
+        if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary)))
+            return {sharedVolumeTooSmall, nullptr};
+    } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
+        return {temporaryTooSmall, nullptr};
+    } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
+        return {nullptr, destinationTooSmall};
+    }
+    return {};
+}
+
+bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes)
+{
+    if (m_temporaryPath.isEmpty() || destination.isEmpty() || !checkSpace(volumes, destination).passes())
+        return false;
+    return launchDaemon(destination, true);
+}
+
+QStringList ExploreState::activeDestinations() const
+{
+    QStringList destinations;
+    for (const auto& [run, launch] : m_launched)
+        destinations.append(launch.destination);
+    return destinations;
+}
+
+void ExploreState::forgetLaunch(quint64 run)
+{
+    if (m_launched.erase(run) > 0)
+        emit activeRunsChanged();
+}
+
+bool ExploreState::launchDaemon(const QString& destination, bool queued)
 {
     const quint64 run = m_nextRun++;
     QPointer<ExploreState> self(this);
@@ -386,7 +464,8 @@ void ExploreState::launchDaemon()
         if (self)
             self->onTaskOutputLine(run, line);
     }));
-    const QStringList arguments{m_temporaryPath, *m_destination};
+    const QStringList arguments{m_temporaryPath, destination};
+    m_launched.emplace(run, Launch{destination, queued});
     // The run's output waits in its own pipe until the run has started and has a task. Without
     // a pipe of our own (out of descriptors), the process's pipe below serves instead.
     auto output = std::make_shared<ChildOutputPipe>();
@@ -418,10 +497,21 @@ void ExploreState::launchDaemon()
         m_lines.erase(run);
         m_output.remove(run);
         process->deleteLater();
+        const auto launch = m_launched.find(run);
+        if (launch != m_launched.end()) {
+            // Told before the slot frees, so the folder is stopped before anyone refills it.
+            emit runFailed(launch->second.destination);
+            forgetLaunch(run);
+        }
     });
-    // Connected first: the start may report itself before it returns.
-    startDaemonProcess(*process, m_context.daemonExecutable, arguments, QString(), DaemonOutput::StandardOutputOnly,
+    // Connected first: the start may report itself before it returns. The run works in the
+    // daemon's folder, like the mining daemon, not in whatever folder the client started in.
+    QPointer<QProcess> started(process);
+    startDaemonProcess(*process, m_context.daemonExecutable, arguments,
+                       QFileInfo(m_context.daemonExecutable).absolutePath(), DaemonOutput::StandardOutputOnly,
                        output.get());
+    // A start that failed inside startDaemonProcess has already been forgotten.
+    return started && m_launched.count(run) > 0;
 }
 
 // --- task tracking --------------------------------------------------------------------------
@@ -438,7 +528,9 @@ void ExploreState::onTaskStarted(quint64 run, QProcess* process, const std::shar
         return;
     ExploreTask task;
     task.run = run;
-    task.destination = m_destination.value_or(QString());
+    const auto launch = m_launched.find(run);
+    task.destination = launch != m_launched.end() && launch->second.queued ? launch->second.destination
+                                                                           : m_destination.value_or(QString());
     task.process = process;
     m_tasks.push_back(task);
     if (output)
@@ -482,9 +574,13 @@ void ExploreState::onTaskEnded(quint64 run, int exitCode)
             emit exploreAgainRequested();
         } else {
             task->status = QString::fromLatin1(ExploreTask::error);
+            const auto launch = m_launched.find(run);
+            if (launch != m_launched.end())
+                emit runFailed(launch->second.destination);
         }
         emit taskEnded(label, exitCode == 0);
     }
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -499,6 +595,7 @@ void ExploreState::removeTask(quint64 run)
     m_output.remove(run);
     if (process && process->state() != QProcess::NotRunning)
         process->kill();
+    forgetLaunch(run);
     redrawIfShown();
 }
 
@@ -509,6 +606,7 @@ void ExploreState::stopAll()
         lines->close();
     }
     m_lines.clear();
+    m_launched.clear();
     for (const ExploreTask& task : m_tasks)
         if (task.process && task.process->state() != QProcess::NotRunning)
             task.process->kill();

@@ -73,8 +73,32 @@ public:
     void openFolder(const QString& path);
 
     QCoro::Task<> autoSelectDirectories();
+    // Makes one automatic folder ready for this user's planets (one level, its parent exists),
+    // or accepts the one there; false when it is no place for them. `atVolumeRoot`: the folder
+    // lies at the root of a volume, where (Linux) other local accounts may have put something
+    // first. Runs on a worker thread.
+    static bool prepareOwnFolder(const QString& folder, bool atVolumeRoot);
+    // In place of `prepareOwnFolder`, for tests that watch where and when it runs.
+    void setFolderPreparer(std::function<bool(const QString&, bool)> prepare);
     QCoro::Task<> startExploreTask();
     void removeTask(quint64 run);
+
+    // The space check of a launch for a run into `destination`: the messages it fails with
+    // (none when it passes, or when the volumes cannot tell).
+    struct SpaceVerdict {
+        const char* temporaryError = nullptr;
+        const char* destinationError = nullptr;
+        bool passes() const { return !temporaryError && !destinationError; }
+    };
+    SpaceVerdict checkSpace(const VolumeList& volumes, const QString& destination) const;
+    // Starts a run into `destination` as "Start New Task" does, with the page's temporary folder
+    // and the same checks against `volumes`, but without the automatic choice and without
+    // touching the page's fields or messages. False when a check fails or the daemon cannot be
+    // handed over.
+    bool startRunInto(const QString& destination, const VolumeList& volumes);
+    // The destinations of the runs handed to the daemon that have neither ended nor been
+    // removed, in start order; a run counts from its launch, before its task exists.
+    QStringList activeDestinations() const;
 
     QCoro::Task<> countLocalPlanets();
     // Counts again after a run ended "ok", and redraws.
@@ -89,23 +113,44 @@ signals:
     void exploreAgainRequested();
     // A run the list still holds has ended: its planet's name (may be empty) and whether it made it.
     void taskEnded(const QString& label, bool ok);
+    // "Start New Task" (or a question's OK) has handed a run into `destination` to the daemon.
+    void runStartedByHand(const QString& destination);
+    // A run the list still holds ended with an error, or a daemon could not be started.
+    void runFailed(const QString& destination);
+    // A run left the active ones: it ended, was removed or never started.
+    void activeRunsChanged();
+    // A folder was added to or removed from `directories`.
+    void directoriesChanged();
 
 private:
     void redrawIfShown();
     struct AutoFolder {
-        QString root;   // of the volume
+        VolumeInfo volume;
         QString folder; // "Orvane" under its root or the user's home on it, ready
     };
+    // What the automatic choice works with, copied so that it can run on a worker thread.
+    struct AutoFolderSearch {
+        VolumeList volumes;
+        QString homeFolder;
+        const VolumeSource* source; // finds a path's volume; asks nothing of its object's state
+        std::function<bool(const QString&, bool)> prepare;
+    };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
-    // prepared; a volume with the root `skipRoot` is passed over.
-    std::optional<AutoFolder> firstAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
-                                              const QString& skipRoot = QString()) const;
+    // prepared; volumes of the file system of `skip` are passed over. On a worker thread.
+    QCoro::Task<std::optional<AutoFolder>> findAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
+                                                          std::optional<VolumeInfo> skip = std::nullopt);
+    static std::optional<AutoFolder> firstAutoFolder(const AutoFolderSearch& search, bool (*accepts)(qint64),
+                                                     const std::optional<VolumeInfo>& skip);
+    // The volume that holds the path, if there is one and its figures are known.
+    std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes) const;
     void rememberTemporaryPath(const QString& path);
-    std::optional<QString> prepareAutoFolder(const VolumeInfo& volume, const VolumeList& volumes) const;
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
     // none when the user can have no folder there.
-    std::optional<QString> autoFolderParent(const VolumeInfo& volume, const VolumeList& volumes) const;
-    void launchDaemon();
+    static std::optional<QString> autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search);
+    // `queued`: the task keeps `destination`; a run started by hand takes the page's destination
+    // at its start, as the task list has always done.
+    bool launchDaemon(const QString& destination, bool queued);
+    void forgetLaunch(quint64 run);
     void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);
     void onTaskEnded(quint64 run, int exitCode);
@@ -121,9 +166,15 @@ private:
     quint64 m_countsStarted = 0;
     std::vector<ExploreTask> m_tasks;
     std::map<quint64, std::unique_ptr<TaskOutputLines>> m_lines; // runs whose output is open
+    struct Launch {
+        QString destination;
+        bool queued = false;
+    };
+    std::map<quint64, Launch> m_launched; // active runs: launched, not ended, not removed
     RunOutputPoller m_output;
     quint64 m_nextRun = 1;
     QElapsedTimer m_clock; // times the progress updates
     static constexpr int outputRedrawMs = 16;
     QTimer m_outputRedraw; // gathers the redraws for the runs' output lines
+    std::function<bool(const QString&, bool)> m_prepareFolder; // empty: prepareOwnFolder
 };

@@ -16,4 +16,13 @@ inline bool launchAcceptsTemporary(qint64 freeBytes) { return freeBytes >= tempo
 inline bool autoAcceptsTemporary(qint64 freeBytes) { return freeBytes > temporaryBytes; }
 inline bool acceptsDestination(qint64 freeBytes) { return double(freeBytes) > destinationBytes; }
 inline bool acceptsShared(qint64 freeBytes) { return double(freeBytes) > sharedBytes; }
+
+// The temporary volume of `runs` runs at once, one of which may put its planet there too: the
+// launch's rules above, with the temporary space once per run.
+inline bool temporaryHolds(qint64 freeBytes, int runs, bool withPlanet)
+{
+    if (withPlanet)
+        return double(freeBytes) > double(temporaryBytes) * runs + destinationBytes;
+    return freeBytes >= temporaryBytes * runs;
+}
 } // namespace SpaceRules

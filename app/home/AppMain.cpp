@@ -3,6 +3,7 @@
 #include "AppEntry.h"
 #include "ClientAssembly.h"
 #include "shell/ClientApp.h"
+#include "platform/ProcessEndWatch.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPlatform.h"
 #include "platform/WindowManager.h"
@@ -10,10 +11,61 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include "platform/win/ConsoleForOutput.h"
+#endif
+
+namespace {
+
+constexpr int exitWaitMs = 30000;
+
+// One line on the error output; on Windows into the terminal the program was started from.
+void printError(const QString& line)
+{
+#ifdef Q_OS_WIN
+    const win::ConsoleForOutput console;
+#endif
+    std::fprintf(stderr, "orvane: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+int failExit(const char* reason)
+{
+    printError(QStringLiteral("--exit: %1").arg(QLatin1String(reason)));
+    return 1;
+}
+
+// "--exit" to a running client returns once that client has ended, daemons included (it ends
+// them before it ends itself), so whoever asked (the installer) may replace its files.
+int endRunningClient(SingleInstance& instance, const QStringList& arguments)
+{
+    // The lock names its holder once the holder has written it: a client that has only just
+    // started may not have.
+    qint64 pid = instance.runningClientId();
+    for (QDeadlineTimer named(2000); pid <= 0 && !named.hasExpired(); pid = instance.runningClientId())
+        QThread::msleep(20);
+    if (pid <= 0)
+        return failExit("the running client cannot be identified");
+    ProcessEndWatch watch(pid);
+    if (!watch.isOpen())
+        return failExit("the running client cannot be watched");
+    if (!instance.sendToRunning(arguments) && !watch.waitForEnd(0))
+        return failExit("the running client cannot be reached");
+    if (!watch.waitForEnd(exitWaitMs))
+        return failExit("the running client has not ended within 30 s");
+    return 0;
+}
+
+} // namespace
 
 extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringList* argumentList)
 {
@@ -22,6 +74,8 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
 
     auto* instance = new SingleInstance(QStringLiteral("Orvane"), {}, window);
     if (!instance->claim()) {
+        if (arguments.contains(QStringLiteral("--exit")))
+            return endRunningClient(*instance, arguments);
         instance->sendToRunning(arguments);
         return 0;
     }
@@ -31,7 +85,12 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
     // A client that later starts cannot reach would never take "--exit" nor come to the front:
     // better none than that.
     if (!instance->serve()) {
-        std::fprintf(stderr, "orvane: cannot serve %s\n", qPrintable(instance->socketPath()));
+        printError(QStringLiteral("cannot serve %1").arg(instance->socketPath()));
+        // Another program took the name first (on Windows possibly another account's): said
+        // plainly, since a client started at log-on has no terminal to print to.
+        if (instance->serveError() == SingleInstance::ServeError::NameTaken)
+            QMessageBox::critical(nullptr, QStringLiteral("Orvane"),
+                                  QStringLiteral("Orvane cannot start: another program is using its name."));
         return 1;
     }
 

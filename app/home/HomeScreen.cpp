@@ -3,6 +3,7 @@
 #include "DashboardPage.h"
 #include "explore/ExploreDialogs.h"
 #include "explore/ExplorePage.h"
+#include "explore/ExploreQueue.h"
 #include "explore/ExploreState.h"
 #include "SettingsPage.h"
 #include "SideMenu.h"
@@ -71,7 +72,10 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                                   app.preferenceLoader(), isShown, redrawIfAlive,
                                   [&app](const QString& text) { app.overlay().showInfoNotice(text); }},
                                  this);
+    m_queue = new ExploreQueue({*m_explore, *platform.volumes, app.preferenceLoader(), isShown, redrawIfAlive}, this);
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
+    // Full folders may have room again after a poll (planets may have been removed).
+    connect(m_poll, &StatusPoll::pollFinished, m_queue, &ExploreQueue::reconsider);
     // The start sequence ends with its first poll: each poll's end gives its memory back.
     connect(m_poll, &StatusPoll::pollFinished, &app.footprint(), &FootprintKeeper::workDone);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
@@ -105,7 +109,7 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                 showPage(Explore);
         },
         m_pages);
-    m_explorePage = new ExplorePage(*m_explore, m_pages);
+    m_explorePage = new ExplorePage(*m_explore, *m_queue, m_pages);
     m_settings = new SettingsPage(app.appVersion(), m_pages);
     m_pages->addWidget(m_dashboard);
     m_pages->addWidget(m_explorePage);
@@ -136,8 +140,9 @@ HomeScreen::~HomeScreen()
     for (QObject* part : {static_cast<QObject*>(m_supervisor), static_cast<QObject*>(m_explore),
                           static_cast<QObject*>(m_poll), static_cast<QObject*>(m_offer)})
         disconnect(part, nullptr, this, nullptr);
-    // Disposal: the timer first, then every process this page started; nothing waits.
+    // Disposal: the timer and the queue first, then every process this page started; nothing waits.
     m_poll->stopTimer();
+    m_queue->halt();
     m_explore->stopAll();
     m_supervisor->stop();
     delete m_dialog;
@@ -191,6 +196,7 @@ QCoro::Task<> HomeScreen::runStartSequence()
         }
         if (const std::optional<QString> last = store.getText(QLatin1String(PrefKey::lastTempPath)))
             m_explore->setTemporaryPath(*last);
+        m_queue->loadSettings();
         co_await m_explore->loadDirectoryConfig();
         if (!self)
             throw PageClosed();
@@ -212,6 +218,8 @@ QCoro::Task<> HomeScreen::runStartSequence()
         co_return;
     if (wasFirst && !m_explore->temporaryPath().isEmpty() && m_explore->destination())
         askToStartExploring();
+    // With "Keep exploring" on, creating planets resumes by itself once the first poll is over.
+    m_queue->start();
     m_poll->startTimer();
     m_startFinished = true;
     app.footprint().startDone();
@@ -300,7 +308,8 @@ void HomeScreen::askToStartExploring()
 
 void HomeScreen::askToExploreAgain()
 {
-    if (!m_app.isShown(this))
+    // While the queue is on, the next run follows without a question.
+    if (!m_app.isShown(this) || m_queue->isOn())
         return;
     // OK starts the next run and leaves the question open.
     openQuestion(ExploreDialogs::againTitle, ExploreDialogs::againText, [this] { m_explore->startExploreTask(); }, false);

@@ -11,6 +11,7 @@ class ClientApp;
 class DaemonSupervisor;
 class DashboardPage;
 class ExplorePage;
+class ExploreQueue;
 class ExploreState;
 class QStackedWidget;
 class SettingsPage;
@@ -36,6 +37,7 @@ public:
     DaemonSupervisor& supervisor() const { return *m_supervisor; }
     UpdateOffer& updateOffer() const { return *m_offer; }
     ExploreState& explore() const { return *m_explore; }
+    ExploreQueue& queue() const { return *m_queue; }
     UpdateDialog* updateDialog() const { return m_dialog; }
     QuestionDialog* questionDialog() const { return m_question; }
     SideMenu& menu() const { return *m_menu; }
@@ -67,6 +69,7 @@ private:
     UpdateOffer* m_offer;
     StatusPoll* m_poll;
     ExploreState* m_explore;
+    ExploreQueue* m_queue;
     SideMenu* m_menu;
     QStackedWidget* m_pages;
     DashboardPage* m_dashboard;

@@ -1,6 +1,6 @@
 #include "DaemonSupervisor.h"
 
-#include "DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 
 DaemonSupervisor::DaemonSupervisor(Launch launch, QObject* parent)
     : QObject(parent), m_launch(std::move(launch))
@@ -10,10 +10,21 @@ DaemonSupervisor::DaemonSupervisor(Launch launch, QObject* parent)
 DaemonSupervisor::~DaemonSupervisor()
 {
     // A forced end is immediate; collect it here so no process outlives its handle.
-    if (m_daemon) {
-        m_daemon->kill();
-        m_daemon->waitForFinished(2000);
+    for (QProcess* process : {m_daemon.data(), m_latest.data()}) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
     }
+}
+
+void DaemonSupervisor::endCurrentRun()
+{
+    // The started run, and a newer one that has not told its start yet (a fork has its pid).
+    if (m_daemon)
+        m_daemon->kill();
+    if (m_latest && m_latest != m_daemon && m_latest->state() != QProcess::NotRunning)
+        m_latest->kill();
 }
 
 QString DaemonSupervisor::encodedUserName(const QString& userName)
@@ -27,8 +38,7 @@ void DaemonSupervisor::applyServerEndpoint(const QString& address, const QString
         return; // unchanged: never restarts, even when the daemon has ended since
     m_serverIp = address;
     m_serverPort = port;
-    if (m_daemon)
-        m_daemon->kill();
+    endCurrentRun();
     startMiningDaemon();
 }
 
@@ -40,7 +50,10 @@ void DaemonSupervisor::startMiningDaemon()
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
     connect(process, &QProcess::readyReadStandardError, process, [process] { process->readAllStandardError(); });
+    m_latest = process;
     connect(process, &QProcess::started, this, [this, process] {
+        if (m_latest != process)
+            return; // ended by a newer endpoint before it told its start
         m_daemon = process;
         m_runningSince.start();
         emit daemonStateChanged();
@@ -89,6 +102,5 @@ QString DaemonSupervisor::miningStatusText() const
 
 void DaemonSupervisor::stop()
 {
-    if (m_daemon)
-        m_daemon->kill();
+    endCurrentRun();
 }

@@ -44,10 +44,14 @@ signals:
 
 private:
     void startMiningDaemon();
+    void endCurrentRun();
 
     Launch m_launch;
     QString m_serverIp;
     QString m_serverPort;
-    QPointer<QProcess> m_daemon; // the current run's process, set once it exists
+    QPointer<QProcess> m_daemon; // the current run's process, set once it has started
+    // The newest run handed to the process runner, from that moment on: an endpoint change or a
+    // stop before it reports its start still ends it.
+    QPointer<QProcess> m_latest;
     QElapsedTimer m_runningSince;
 };

@@ -35,7 +35,7 @@ void InstallerDownload::removePartialFiles(const QString& folder)
 }
 
 QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
-                                           const QString& expectedSha1) const
+                                           const QString& expectedSha1, const QObject* owner) const
 {
     const QString target = finalPath;
     const QString expected = expectedSha1;
@@ -48,35 +48,59 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     }
 
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_settings.stallMs);
-    if (m_settings.tls)
-        request.setSslConfiguration(*m_settings.tls);
-    QPointer<QNetworkReply> reply = manager->get(request);
-    bool writeFailed = false;
-    QTemporaryFile* sink = partial.get();
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(m_settings.totalMs);
     const qint64 maxBytes = m_settings.maxBytes;
-    // Streamed to disk as it arrives: an installer of any size costs no memory, and one larger
-    // than the bound is given up (announced or as it comes).
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, maxBytes, &writeFailed] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (writeFailed)
-            return;
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes ||
-            sink->size() + chunk.size() > maxBytes || sink->write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
+    QTemporaryFile* sink = partial.get();
+    // Redirects are followed here, one request each, never by Qt: only to HTTPS addresses, and
+    // only a few of them.
+    QUrl current = url;
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned;
+    bool writeFailed = false;
+    for (int hops = 0;; ++hops) {
+        QNetworkRequest request(current);
+        request.setTransferTimeout(m_settings.stallMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (m_settings.tls)
+            request.setSslConfiguration(*m_settings.tls);
+        QPointer<QNetworkReply> reply = manager->get(request);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        // Whoever started the download is gone (the user signed out): it ends now, from the
+        // event loop, so nothing resumes inside the owner's destruction.
+        if (owner)
+            QObject::connect(owner, &QObject::destroyed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        // Streamed to disk as it arrives: an installer of any size costs no memory, and one
+        // larger than the bound is given up (announced or as it comes). Any other answer is not
+        // wanted: it ends at its first bytes instead of piling up unread.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, maxBytes, &writeFailed] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                reply->abort();
+                return;
+            }
+            const QByteArray chunk = reply->readAll();
+            if (writeFailed)
+                return;
+            if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes ||
+                sink->size() + chunk.size() > maxBytes || sink->write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+            }
+        });
+        if (!reply->isFinished())
+            co_await qCoro(reply.data(), &QNetworkReply::finished);
+        owned.reset(reply.data());
+        const QVariant redirect = owned->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (!redirect.isValid())
+            break;
+        const QUrl next = current.resolved(redirect.toUrl());
+        if (next.scheme() != QLatin1String("https") || hops >= m_settings.maxRedirects) {
+            qWarning("update: the installer download was redirected %s",
+                     hops >= m_settings.maxRedirects ? "too often" : "away from HTTPS");
+            co_return false;
         }
-    });
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
-    std::unique_ptr<QNetworkReply, LaterDeleter> owned(reply.data());
+        current = next;
+    }
     const int status = owned->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed) {
         qWarning("update: the installer download ended with status %d: %s", status,

@@ -3,12 +3,14 @@
 #include <QCoroTask>
 #include <QSslConfiguration>
 #include <QString>
+#include <QObject>
 #include <QUrl>
 #include <optional>
 
 // Fetches an installer with a plain GET into a temporary file beside its final place, and puts
 // it there only when the whole body arrived with status 200 and its SHA-1 is the announced one.
-// Nothing half-written or unverified ever sits under the final name.
+// Nothing half-written or unverified ever sits under the final name. Any other answer is given
+// up at its first bytes, so no answer is ever held in memory beyond what is read as it arrives.
 class InstallerDownload {
 public:
     struct Settings {
@@ -17,12 +19,16 @@ public:
         // A trickling or endless download is given up as a whole, before it fills the volume.
         int totalMs = 30 * 60'000;
         qint64 maxBytes = qint64(1) << 30;
+        // Redirects are followed to HTTPS addresses only, and this many at most.
+        int maxRedirects = 3;
     };
 
     explicit InstallerDownload(Settings settings) : m_settings(std::move(settings)) {}
 
     // True when `finalPath` now holds the verified installer. `expectedSha1` is lowercase hex.
-    QCoro::Task<bool> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1) const;
+    // With `owner`, the download is given up as soon as that object is gone.
+    QCoro::Task<bool> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1,
+                            const QObject* owner = nullptr) const;
 
     // Removes the partial files of downloads that never ended (the client was ended during one)
     // from `folder`; only names this client gives its partial files are touched.

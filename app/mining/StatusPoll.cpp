@@ -46,11 +46,16 @@ void applyCounters(const nlohmann::json& data, AccountRecords& records)
         records.extraCrystalItems[i].amount = memberDouble(data, amounts[i]);
 }
 
-// Only the stored sign-in is forgotten; the credentials of this run stay in memory.
-void clearStoredCredentials(PreferenceLoader& preferences)
+// Only the stored sign-in is forgotten, and only when it is the account the poll was made for:
+// by the time a late answer comes, the user may have signed out and in as someone else. The
+// credentials of this run stay in memory.
+void clearStoredCredentials(PreferenceLoader& preferences, const Credentials& polled)
 {
     try {
         PreferenceStore& store = preferences.openPreferences();
+        if (store.getText(QLatin1String(PrefKey::userName)).value_or(QString()) != polled.userName ||
+            store.getText(QLatin1String(PrefKey::apiKey)).value_or(QString()) != polled.apiKey)
+            return;
         store.setText(QLatin1String(PrefKey::userName), QString());
         store.setText(QLatin1String(PrefKey::apiKey), QString());
     } catch (const std::exception&) {
@@ -61,8 +66,10 @@ void clearStoredCredentials(PreferenceLoader& preferences)
 
 qint64 freePlanetSlots(const VolumeList& volumes)
 {
+    // A file system mounted at several places (btrfs subvolumes, bind mounts) has its free
+    // space once.
     qint64 planets = 0;
-    for (const VolumeInfo& volume : volumes)
+    for (const VolumeInfo& volume : countedOnce(volumes))
         planets += qint64(std::trunc(double(volume.freeBytes) / 1024 / 1024 / 1024 / planetSizeGiB));
     return planets;
 }
@@ -98,15 +105,16 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         const qint64 space = freePlanetSlots(volumes);
         const QString skippedVersion =
             c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
+        const Credentials polled = c.credentials;
         const nlohmann::json answer = co_await c.service.postJson(
-            QString::fromLatin1("/api/update"), updateMembers(c.appVersion, c.credentials, space));
+            QString::fromLatin1("/api/update"), updateMembers(c.appVersion, polled, space));
         if (!c.processWide)
             co_return;
         // Members are read from an object only: an array, a number or null fails the poll.
         if (!answer.is_object())
             throw std::invalid_argument("the answer is not an object");
         if (rejects(answer)) {
-            clearStoredCredentials(c.preferences);
+            clearStoredCredentials(c.preferences, polled);
             if (self && c.isShown())
                 emit credentialsRejected();
             if (self) {

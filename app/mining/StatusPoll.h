@@ -19,8 +19,9 @@ struct AccountRecords;
 struct Credentials;
 class UpdateOffer;
 
-// The sum over the volumes of whole planets that fit in each one's free space; remainders of
-// different volumes are not pooled.
+// The sum over the file systems (each counted once, however many volumes name it; none unfit
+// for planets or without figures) of whole planets that fit in each one's free space;
+// remainders of different file systems are not pooled.
 qint64 freePlanetSlots(const VolumeList& volumes);
 
 // The report to the service every ten minutes: version, credentials and free space out;

@@ -2,23 +2,16 @@
 
 #include "AnswerValue.h"
 #include "FileDigest.h"
+#include "platform/InstallerRun.h"
 #include "shell/PreferenceStore.h"
 
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <memory>
 
 namespace {
-// One signal for the two ways a run ends, so a chain can wait on it.
-class ProcessEnd : public QObject {
-    Q_OBJECT
-signals:
-    void ended(bool ran);
-};
-
 bool isTrue(const nlohmann::json& answer, const char* member)
 {
     if (!answer.is_object())
@@ -106,7 +99,8 @@ QCoro::Task<bool> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announ
             co_return true; // already downloaded: no second download
     }
     const QUrl url(announcement.url);
-    const bool fetched = co_await download.fetch(url, target, announcement.hash);
+    // Ends with this offer: a sign-out ends the download instead of leaving it to run on.
+    const bool fetched = co_await download.fetch(url, target, announcement.hash, this);
     co_return fetched;
 }
 
@@ -133,37 +127,21 @@ QCoro::Task<bool> UpdateOffer::installUpdate()
 {
     const QString program = installerPath();
     const QString expected = m_offered.hash;
-    if (!m_context.runsInstaller || program.isEmpty())
+    // One installer at a time, from the first click on: a first start can be slow (the system
+    // scans a new program), and a second click must not start a second copy over the first.
+    if (!m_context.runsInstaller || program.isEmpty() || m_installerRunning)
         co_return false;
+    m_installerRunning = true;
+    QPointer<UpdateOffer> self(this);
+    bool ran = false;
     // Checked again right before it runs: the file may have changed since it was offered.
     const std::optional<QString> digest = co_await sha1OfFileInBackground(program);
-    if (!digest || *digest != expected)
-        co_return false;
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(QFileInfo(program).absoluteFilePath());
     // Started the ordinary way: it stays outside the job that ends the daemons with the client,
     // so it outlives the client it replaces.
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    // Until it has ended, or failed to start (the file was removed, or cannot run). On Windows a
-    // failed start is reported before start returns, so the outcome is also kept, not only sent.
-    ProcessEnd end;
-    std::optional<bool> outcome;
-    QObject::connect(process.get(), &QProcess::finished, &end, [&end, &outcome] {
-        outcome = true;
-        emit end.ended(true);
-    });
-    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end, &outcome](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        outcome = false;
-        emit end.ended(false);
-    });
-    process->start(QIODevice::NotOpen);
-    if (outcome)
-        co_return *outcome;
-    const bool ran = co_await qCoro(&end, &ProcessEnd::ended);
+    if (digest && *digest == expected)
+        ran = co_await runInstallerAndWait(QFileInfo(program).absoluteFilePath());
+    if (self)
+        m_installerRunning = false;
     co_return ran;
 }
 
-#include "UpdateOffer.moc"

@@ -50,6 +50,7 @@ public:
 
     bool updateInProgress() const { return m_inProgress; }
     bool runsInstaller() const { return m_context.runsInstaller; }
+    bool installerRunning() const { return m_installerRunning; }
     // The Downloads folder joined with the installer's name; empty without a Downloads folder.
     QString installerPath() const;
 
@@ -61,7 +62,7 @@ public:
     // "Check Update": versions already told of are told of again.
     void forgetToldVersions() { m_toldVersions.clear(); }
     // Runs the verified installer with no arguments and waits for it; false when it could not
-    // run. The dialog stays open either way.
+    // run, or one is running already. The dialog stays open either way.
     QCoro::Task<bool> installUpdate();
 
 private:
@@ -69,6 +70,7 @@ private:
 
     Context m_context;
     bool m_inProgress = false;
+    bool m_installerRunning = false;
     UpdateAnnouncement m_offered;
     QSet<QString> m_toldVersions; // without the installer: what this home screen has shown
 };

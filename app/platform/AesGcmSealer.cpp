@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,16 +60,38 @@ const SecretSchema* keySchema()
     return &schema;
 }
 
+// The same item, matched by its attributes alone. gnome-keyring may not match the schema name of
+// an item in a collection it has just locked, so a search that names it can answer "none" for a
+// key that exists; asking whether one exists must never miss it.
+const SecretSchema* anyNameSchema()
+{
+    static const SecretSchema schema = {
+        "net.orvane.SealKey",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
 // The keyring library, and GLib's object system and I/O stack behind it, are well over a
 // megabyte resident: loaded only when there is a session bus to reach a keyring through.
 struct SecretServiceCalls {
+    using GetService = SecretService* (*)(SecretServiceFlags, GCancellable*, GError**);
+    using BuildAttributes = GHashTable* (*)(const SecretSchema*, ...);
+    using SearchPaths = gboolean (*)(SecretService*, const SecretSchema*, GHashTable*, GCancellable*, gchar***,
+                                     gchar***, GError**);
     using Lookup = gchar* (*)(const SecretSchema*, GCancellable*, GError**, ...);
     using Store = gboolean (*)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
                                GError**, ...);
     using Free = void (*)(gchar*);
+    using Unref = void (*)(gpointer);
+    GetService getService = nullptr;
+    BuildAttributes buildAttributes = nullptr;
+    SearchPaths searchPaths = nullptr;
     Lookup lookup = nullptr;
     Store store = nullptr;
     Free free = nullptr;
+    Unref unrefObject = nullptr; // GObject's, found through the keyring library
 };
 
 const SecretServiceCalls* secretServiceCalls()
@@ -78,44 +101,85 @@ const SecretServiceCalls* secretServiceCalls()
         QLibrary library(QStringLiteral("secret-1"), 0);
         if (!library.load())
             return found;
-        found.lookup = reinterpret_cast<SecretServiceCalls::Lookup>(library.resolve("secret_password_lookup_sync"));
-        found.store = reinterpret_cast<SecretServiceCalls::Store>(library.resolve("secret_password_store_sync"));
-        found.free = reinterpret_cast<SecretServiceCalls::Free>(library.resolve("secret_password_free"));
-        if (!found.lookup || !found.store || !found.free)
+        const auto resolve = [&library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library.resolve(name));
+            return call != nullptr;
+        };
+        if (!resolve(found.getService, "secret_service_get_sync") ||
+            !resolve(found.buildAttributes, "secret_attributes_build") ||
+            !resolve(found.searchPaths, "secret_service_search_for_dbus_paths_sync") ||
+            !resolve(found.lookup, "secret_password_lookup_sync") ||
+            !resolve(found.store, "secret_password_store_sync") || !resolve(found.free, "secret_password_free") ||
+            !resolve(found.unrefObject, "g_object_unref"))
             found = {};
         return found; // the library stays loaded for the rest of the run
     }();
     return calls.lookup ? &calls : nullptr;
 }
 
-// nullopt: no Secret Service to ask, or it failed; an empty array: it holds no key yet.
-std::optional<QByteArray> lookupSecretServiceKey()
+// What the keyring holds under the key's attributes.
+struct StoredKey {
+    enum Kind {
+        Found,       // `key` is what it holds (perhaps damaged)
+        Absent,      // it says it holds no such key: one may be made
+        Unavailable, // no answer, a failure, or a key that stays locked (the unlock was dismissed)
+    } kind;
+    QByteArray key;
+};
+
+StoredKey lookupSecretServiceKey()
 {
-    const SecretServiceCalls* service = secretServiceCalls();
-    if (!service)
-        return std::nullopt;
+    const SecretServiceCalls* calls = secretServiceCalls();
+    if (!calls)
+        return {StoredKey::Unavailable, {}};
     GError* error = nullptr;
-    gchar* stored = service->lookup(keySchema(), nullptr, &error, "purpose", "apikey-seal", nullptr);
+    SecretService* service = calls->getService(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) {
+        if (error)
+            g_error_free(error);
+        return {StoredKey::Unavailable, {}};
+    }
+    // Asked first without unlocking anything: whether such an item exists, locked or not, in any
+    // collection. A lookup alone answers "nothing" both when there is none and when the user
+    // dismissed the prompt to unlock the one there is.
+    GHashTable* attributes = calls->buildAttributes(keySchema(), "purpose", "apikey-seal", nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    const gboolean searched =
+        calls->searchPaths(service, anyNameSchema(), attributes, nullptr, &unlocked, &locked, &error);
+    const bool exists = (unlocked && unlocked[0]) || (locked && locked[0]);
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    g_hash_table_unref(attributes);
+    calls->unrefObject(service);
+    if (!searched) {
+        if (error)
+            g_error_free(error);
+        return {StoredKey::Unavailable, {}};
+    }
+    if (!exists)
+        return {StoredKey::Absent, {}};
+    // There is one: this unlocks it where needed (the user may be asked) and reads it.
+    gchar* stored = calls->lookup(keySchema(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error) {
         g_error_free(error);
-        return std::nullopt;
+        return {StoredKey::Unavailable, {}};
     }
-    QByteArray key;
-    if (stored) {
-        key = QByteArray::fromBase64(QByteArray(stored));
-        service->free(stored);
-    }
-    return key;
+    if (!stored)
+        return {StoredKey::Unavailable, {}}; // still locked: never replaced by a new key
+    const QByteArray key = QByteArray::fromBase64(QByteArray(stored));
+    calls->free(stored);
+    return {StoredKey::Found, key};
 }
 
 bool storeSecretServiceKey(const QByteArray& key)
 {
-    const SecretServiceCalls* service = secretServiceCalls();
-    if (!service)
+    const SecretServiceCalls* calls = secretServiceCalls();
+    if (!calls)
         return false;
     GError* error = nullptr;
     const QByteArray encoded = key.toBase64();
-    const gboolean ok = service->store(keySchema(), SECRET_COLLECTION_DEFAULT, "Orvane key protection",
+    const gboolean ok = calls->store(keySchema(), SECRET_COLLECTION_DEFAULT, "Orvane key protection",
                                        encoded.constData(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error)
         g_error_free(error);
@@ -182,13 +246,16 @@ AesGcmSealer::KeyringKeySource AesGcmSealer::secretService()
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return {};
     return []() -> std::optional<QByteArray> {
-        auto stored = lookupSecretServiceKey();
-        if (!stored)
-            return std::nullopt;
-        if (stored->size() == keyBytes)
-            return stored;
-        if (!stored->isEmpty())
+        const StoredKey stored = lookupSecretServiceKey();
+        if (stored.kind == StoredKey::Found) {
+            if (stored.key.size() == keyBytes)
+                return stored.key;
             return std::nullopt; // damaged: never replaced, values sealed with it depend on it
+        }
+        // A key is made only where the keyring said it has none: after a failed or dismissed
+        // lookup a new one would shadow or replace the one it holds, and lose what that sealed.
+        if (stored.kind != StoredKey::Absent)
+            return std::nullopt;
         const auto fresh = randomBytes(keyBytes);
         if (fresh && storeSecretServiceKey(*fresh))
             return fresh;
@@ -213,21 +280,24 @@ QFuture<void> AesGcmSealer::prepare()
         return *m_prepared;
     m_ready = std::make_shared<QPromise<void>>();
     m_ready->start();
+    m_answered = std::make_shared<QPromise<void>>();
+    m_answered->start();
     m_prepared = m_ready->future();
     if (!m_keyring) {
-        settle(std::nullopt);
+        takeAnswer(std::nullopt);
         return *m_prepared;
     }
     // The keyring may be locked and ask the user for its password: asked on a thread of its
-    // own, never waited for past the deadline. A thread still waiting at exit ends with the process.
+    // own, waited for until the deadline, and taken whenever it answers. A thread still waiting
+    // at exit ends with the process.
     auto answer = std::make_shared<QPromise<std::optional<QByteArray>>>();
     answer->start();
     auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(m_waiter.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, m_waiter.get(), [this, watcher] {
-        settle(watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt);
+        takeAnswer(watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt);
     });
     watcher->setFuture(answer->future());
-    QTimer::singleShot(m_keyringDeadline, m_waiter.get(), [this] { settle(std::nullopt); });
+    QTimer::singleShot(m_keyringDeadline, m_waiter.get(), [this] { finishWaiting(); });
     std::thread([source = m_keyring, answer] {
         std::optional<QByteArray> key;
         try {
@@ -240,13 +310,33 @@ QFuture<void> AesGcmSealer::prepare()
     return *m_prepared;
 }
 
-void AesGcmSealer::settle(std::optional<QByteArray> keyringKey)
+QFuture<void> AesGcmSealer::answered()
 {
-    if (m_settled)
-        return;
-    m_settled = true;
-    if (keyringKey && keyringKey->size() == keyBytes)
+    if (!m_answered)
+        return QtFuture::makeReadyFuture();
+    return m_answered->future();
+}
+
+bool AesGcmSealer::needsPreparation(const QByteArray& sealed) const
+{
+    if (sealed.size() >= 2 && sealed[0] == formatVersion)
+        return sealed[1] == keyringSource;
+    return sealed.size() >= 1 && sealed[0] == legacyVersion;
+}
+
+void AesGcmSealer::takeAnswer(std::optional<QByteArray> keyringKey)
+{
+    if (keyringKey && keyringKey->size() == keyBytes && !m_keyringKey)
         m_keyringKey = std::move(keyringKey);
+    m_answered->finish();
+    finishWaiting();
+}
+
+void AesGcmSealer::finishWaiting()
+{
+    if (m_waitOver)
+        return;
+    m_waitOver = true;
     m_ready->finish();
 }
 
@@ -285,7 +375,7 @@ std::optional<QByteArray> AesGcmSealer::keyFromFile(bool createIfMissing)
 
 std::optional<QByteArray> AesGcmSealer::seal(const QByteArray& plain)
 {
-    // The keyring's key when it answered in time, otherwise the key file's; the value says which.
+    // The keyring's key once it has answered, otherwise the key file's; the value says which.
     if (m_keyringKey)
         return encrypt(*m_keyringKey, header(keyringSource), plain);
     const auto key = keyFromFile(true);

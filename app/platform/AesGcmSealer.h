@@ -15,8 +15,9 @@ template <typename T> class QPromise;
 // two sealed it, so a keyring that answers on one start and not on another loses nothing.
 class AesGcmSealer final : public KeySealer {
 public:
-    // Fetches the keyring's key, creating it there when the keyring holds none; nothing when no
-    // keyring can be used. Runs on a worker thread: it may wait for the user to unlock the keyring.
+    // Fetches the keyring's key, creating it there only when the keyring says it holds none;
+    // nothing when no keyring can be used, or when the key it holds stays locked (a dismissed
+    // unlock prompt). Runs on a worker thread: it may wait for the user to unlock the keyring.
     using KeyringKeySource = std::function<std::optional<QByteArray>()>;
     static constexpr std::chrono::milliseconds defaultKeyringDeadline{20000};
 
@@ -32,10 +33,15 @@ public:
     std::optional<QByteArray> unseal(const QByteArray& sealed) override;
     const char* scheme() const override { return "aes256gcm"; }
     // Asks the keyring once; finishes with its answer or at the deadline, whichever comes first.
+    // An answer after the deadline is still taken.
     QFuture<void> prepare() override;
+    QFuture<void> answered() override;
+    // Values the keyring's key sealed, and those of the first format, which may be such values.
+    bool needsPreparation(const QByteArray& sealed) const override;
 
 private:
-    void settle(std::optional<QByteArray> keyringKey);
+    void takeAnswer(std::optional<QByteArray> keyringKey);
+    void finishWaiting();
     std::optional<QByteArray> keyFromFile(bool createIfMissing);
 
     QString m_keyFile;
@@ -43,8 +49,9 @@ private:
     std::chrono::milliseconds m_keyringDeadline;
     std::unique_ptr<QObject> m_waiter; // owns what waits for the keyring; gone with the sealer
     std::shared_ptr<QPromise<void>> m_ready;
+    std::shared_ptr<QPromise<void>> m_answered;
     std::optional<QFuture<void>> m_prepared;
-    bool m_settled = false;
-    std::optional<QByteArray> m_keyringKey; // set once the keyring answered in time
+    bool m_waitOver = false;
+    std::optional<QByteArray> m_keyringKey; // set once the keyring answered with its key
     std::optional<QByteArray> m_fileKey;
 };

@@ -22,12 +22,8 @@ AppPaths AppPaths::forRunningProgram()
     // applicationDirPath resolves /proc/self/exe, so a symbolic link to the program still
     // finds the real installation.
     paths.programFolder = QCoreApplication::applicationDirPath();
-#ifdef Q_OS_WIN
-    const QString roaming = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-#else
-    const QString roaming = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-#endif
-    paths.appSupportFolder = QDir(roaming).filePath(QStringLiteral("Orvane"));
+    paths.appSupportFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Orvane"));
     paths.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     paths.homeFolder = QDir::homePath();
     return paths;

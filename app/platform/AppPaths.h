@@ -10,6 +10,7 @@ struct AppPaths {
     QString downloadsFolder;  // empty when the platform reports none
     QString homeFolder;       // the user's home (Linux): where first-run folders go on a volume the user cannot write to
 
+    // Linux: the XDG data folder. Windows builds its paths from the known folders instead.
     static AppPaths forRunningProgram();
 
     QString assetsFolder() const;              // <program>/data/tessel_assets

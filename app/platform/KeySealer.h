@@ -14,8 +14,18 @@ public:
     virtual std::optional<QByteArray> unseal(const QByteArray& sealed) = 0;
     // Tag stored next to the blob so a store can tell which sealing it holds.
     virtual const char* scheme() const = 0;
-    // Finishes when the key is at hand without blocking the caller: a sealing whose key needs
-    // a slow source (a keyring that may be locked) fetches it in the background. Sealing before
-    // then still works, with the key that is at hand.
+    // Starts fetching the key that some values need from a slow source (a keyring that may be
+    // locked and ask the user), once, without blocking the caller. Finishes when the key is at
+    // hand, when the source has answered without one, or at the source's deadline, whichever
+    // comes first. Sealing before then still works, with the key that is at hand; a key that
+    // comes after the deadline is still taken (see `answered`).
     virtual QFuture<void> prepare() { return QtFuture::makeReadyFuture(); }
+    // Finishes once the slow source has answered, however long that took; only after prepare().
+    virtual QFuture<void> answered() { return QtFuture::makeReadyFuture(); }
+    // Whether opening `sealed` needs the key that prepare() fetches.
+    virtual bool needsPreparation(const QByteArray& sealed) const
+    {
+        Q_UNUSED(sealed);
+        return false;
+    }
 };

@@ -1,5 +1,6 @@
 #include "MountTable.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -36,9 +37,18 @@ QList<MountEntry> parseMountInfo(const QByteArray& text)
         if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
             continue;
         entries.append({unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
-                        QString::fromUtf8(fields[dash + 1])});
+                        QString::fromUtf8(fields[dash + 1]), QString::fromLatin1(fields[2])});
     }
-    return entries;
+    // The last mount at a point hides the ones before it.
+    QHash<QString, qsizetype> last;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        last.insert(entries[i].mountPoint, i);
+    QList<MountEntry> visible;
+    visible.reserve(last.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (last.value(entries[i].mountPoint) == i)
+            visible.append(entries[i]);
+    return visible;
 }
 
 bool isStorageMount(const MountEntry& entry)
@@ -53,4 +63,11 @@ bool isStorageMount(const MountEntry& entry)
     if (network.contains(entry.fsType))
         return true;
     return entry.source.startsWith(QLatin1String("/dev/")) && !neverStorage.contains(entry.fsType);
+}
+
+bool isMemoryMount(const MountEntry& entry)
+{
+    static const QSet<QString> memory = {QStringLiteral("tmpfs"), QStringLiteral("ramfs"), QStringLiteral("devtmpfs"),
+                                         QStringLiteral("hugetlbfs")};
+    return memory.contains(entry.fsType);
 }

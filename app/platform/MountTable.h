@@ -9,10 +9,17 @@ struct MountEntry {
     QString mountPoint;
     QString source;
     QString fsType;
+    QString device; // "major:minor" of the file system: one for all its mounts
 };
 
+// In the kernel's order; a mount point listed more than once (mounted over) keeps its last
+// entry, the one a path below it reaches.
 QList<MountEntry> parseMountInfo(const QByteArray& text);
 
 // Real block devices and network file systems hold planets; pseudo and memory file systems
 // (proc, tmpfs, overlay, squashfs images ...) do not.
 bool isStorageMount(const MountEntry& entry);
+
+// File systems whose contents live in memory (tmpfs, ramfs ...): unfit for planets and for
+// temporary files, whatever free space they claim.
+bool isMemoryMount(const MountEntry& entry);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include "win/InstancePipe.h"
 #include "win/UserSecurity.h"
 #include <windows.h>
 #endif
@@ -76,6 +77,7 @@ SingleInstance::SingleInstance(const QString& name, QString folder, QObject* par
 {
 }
 
+// The pipe's thread ends before the object it delivers to.
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketPath() const
@@ -109,14 +111,16 @@ qint64 SingleInstance::runningClientId() const
 
 bool SingleInstance::sendToRunning(const QStringList& arguments, int timeoutMs)
 {
+    const QByteArray message =
+        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
 #ifdef Q_OS_WIN
     // Only a process that may take the foreground can hand that right on; the running client,
     // in the background, could otherwise only flash its taskbar button.
     if (const qint64 running = runningClientId(); running > 0)
         AllowSetForegroundWindow(DWORD(running));
-#endif
-    const QByteArray message =
-        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    return win::sendPipeMessage(win::localPipePath(socketPath().toStdWString()), message.toStdString(),
+                                DWORD(qMax(0, timeoutMs))) == win::PipeSendResult::Sent;
+#else
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
@@ -133,7 +137,43 @@ bool SingleInstance::sendToRunning(const QStringList& arguments, int timeoutMs)
         QThread::msleep(50);
     }
     return false;
+#endif
 }
+
+#ifdef Q_OS_WIN
+
+bool SingleInstance::serve()
+{
+    // Qt's local server would neither insist on the pipe's first instance nor keep other
+    // accounts out of the name: the pipe is served by our own Win32 code.
+    m_pipe = std::make_unique<win::InstancePipeServer>();
+    const auto delivered = [this](std::string message) {
+        // On the pipe's thread: the arguments go to this object's thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, bytes = QByteArray::fromStdString(message)] {
+                if (const auto arguments = parseMessage(bytes))
+                    emit argumentsReceived(*arguments);
+            },
+            Qt::QueuedConnection);
+    };
+    switch (m_pipe->start(win::localPipePath(socketPath().toStdWString()), std::size_t(maxMessageBytes),
+                          perConnectionTimeoutMs, delivered)) {
+    case win::PipeServeResult::Serving:
+        m_serveError = ServeError::None;
+        return true;
+    case win::PipeServeResult::NameTaken:
+        m_serveError = ServeError::NameTaken;
+        break;
+    case win::PipeServeResult::Failed:
+        m_serveError = ServeError::Failed;
+        break;
+    }
+    m_pipe.reset();
+    return false;
+}
+
+#else
 
 bool SingleInstance::serve()
 {
@@ -142,18 +182,16 @@ bool SingleInstance::serve()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    return m_server->listen(socketPath());
+    // The folder is this user's alone, so no other account can have taken the name.
+    const bool serving = m_server->listen(socketPath());
+    m_serveError = serving ? ServeError::None : ServeError::Failed;
+    return serving;
 }
 
 void SingleInstance::onConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-#ifdef Q_OS_UNIX
-        const bool sameUser = peerIsThisUser(socket);
-#else
-        const bool sameUser = win::pipeClientIsThisUser(reinterpret_cast<void*>(socket->socketDescriptor()));
-#endif
-        if (!sameUser) {
+        if (!peerIsThisUser(socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -180,6 +218,8 @@ void SingleInstance::onConnection()
         });
     }
 }
+
+#endif
 
 std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& bytes)
 {

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QCoroTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -68,11 +68,15 @@ QCoro::Task<bool> SystemCommandsLinux::endAllDaemons()
     QList<int> pids = daemonProcesses();
     for (int pid : pids)
         ::kill(pid, SIGKILL);
-    const QDeadlineTimer deadline(5000);
-    while (!pids.isEmpty() && !deadline.hasExpired()) {
+    // A process stuck in the kernel (on a network share gone away) outlives its kill for a
+    // while: it is waited for with the event loop running, so the window and the tray still
+    // answer meanwhile.
+    const QDeadlineTimer deadline(endWaitMs);
+    while (true) {
         pids.removeIf([](int pid) { return !isLive(pid); });
-        if (!pids.isEmpty())
-            QThread::msleep(10);
+        if (pids.isEmpty() || deadline.hasExpired())
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     }
     co_return true;
 }

@@ -16,6 +16,9 @@ public:
     // Process ids of this user's live processes running the daemon executable.
     QList<int> daemonProcesses() const;
 
+    // How long the end waits for killed daemons to be gone.
+    static constexpr int endWaitMs = 5000;
+
 private:
     QString m_daemonName;
 };

@@ -11,6 +11,32 @@ void sortLongestRootFirst(VolumeList& volumes)
     });
 }
 
+bool sameFileSystem(const VolumeInfo& a, const VolumeInfo& b)
+{
+    const QString& first = a.fileSystem.isEmpty() ? a.root : a.fileSystem;
+    const QString& second = b.fileSystem.isEmpty() ? b.root : b.fileSystem;
+    return !first.isEmpty() && first == second; // nothing names a volume: it is itself only
+}
+
+qint64 spaceForPlanets(const VolumeInfo& volume)
+{
+    return volume.holdsPlanets && volume.answered ? volume.freeBytes : 0;
+}
+
+VolumeList countedOnce(const VolumeList& volumes)
+{
+    VolumeList once;
+    for (const VolumeInfo& volume : volumes) {
+        if (!volume.holdsPlanets || !volume.answered)
+            continue;
+        const bool seen = std::any_of(once.cbegin(), once.cend(),
+                                      [&](const VolumeInfo& kept) { return sameFileSystem(kept, volume); });
+        if (!seen)
+            once.append(volume);
+    }
+    return once;
+}
+
 namespace {
 
 bool isSeparator(QChar c)

@@ -11,12 +11,34 @@ struct VolumeInfo {
     qint64 totalBytes = 0;
     qint64 usedBytes = 0;
     qint64 freeBytes = 0;
+    // The file system behind the root (Linux: its device number "major:minor"), shared by every
+    // mount of it: btrfs subvolumes, bind mounts. Empty where each root is a file system of its
+    // own (Windows drive letters).
+    QString fileSystem;
+    // False for memory-backed and pseudo file systems (tmpfs, proc ...): listed, so that a folder
+    // on one is judged by it, but never a place for planets or temporary files.
+    bool holdsPlanets = true;
+    // False when nothing is known of it: the system did not give its figures in time (a network
+    // share gone away), or it is of a kind that is neither storage nor memory. A folder on it
+    // is as a folder on no known volume.
+    bool answered = true;
 };
 
 using VolumeList = QList<VolumeInfo>;
 
 // Longer roots first; volumes whose roots have the same length keep the system's order.
 void sortLongestRootFirst(VolumeList& volumes);
+
+// Whether two volumes are one file system, so that their free space is one and the same.
+bool sameFileSystem(const VolumeInfo& a, const VolumeInfo& b);
+
+// The free bytes that planets and temporary files may use: none on a volume unfit for them or
+// whose figures are unknown.
+qint64 spaceForPlanets(const VolumeInfo& volume);
+
+// Each file system once, named by its first volume in list order; volumes unfit for planets or
+// without figures are left out. What the free space of the whole machine is summed over.
+VolumeList countedOnce(const VolumeList& volumes);
 
 // The first volume, in list order, whose root or device is a prefix of the path, the
 // prefix ending at a path-component boundary. `caseSensitivity` follows the platform's

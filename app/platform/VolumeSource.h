@@ -16,9 +16,12 @@ public:
     virtual ~VolumeSource() = default;
     virtual QCoro::Task<VolumeList> queryVolumes() = 0;
     virtual Qt::CaseSensitivity pathCaseSensitivity() const = 0;
+    // The path as the file system reaches it (Linux: symbolic links resolved, also above a part
+    // that does not exist yet), so that a folder is judged by the volume that holds it.
+    virtual QString resolvedPath(const QString& path) const { return path; }
 
     std::optional<VolumeInfo> volumeOf(const QString& path, const VolumeList& volumes) const
     {
-        return ::volumeOf(path, volumes, pathCaseSensitivity());
+        return ::volumeOf(resolvedPath(path), volumes, pathCaseSensitivity());
     }
 };

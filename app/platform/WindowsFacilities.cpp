@@ -63,21 +63,47 @@ QCoro::Task<> SystemCommandsWindows::relaxDiskTimeout()
         throw std::runtime_error("powercfg.exe could not be run");
 }
 
+namespace {
+
+std::optional<VolumeFiguresQuery::Figures> askDrive(const QString& device)
+{
+    win::Volume volume;
+    volume.device = device.toStdWString();
+    if (!win::readDriveFigures(volume))
+        return std::nullopt; // not ready
+    return VolumeFiguresQuery::Figures{qint64(volume.totalBytes), qint64(volume.freeBytes)};
+}
+
+} // namespace
+
+VolumeSourceWindows::VolumeSourceWindows(std::chrono::milliseconds answerDeadline)
+    : m_figures(&askDrive, answerDeadline)
+{
+}
+
 QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
 {
-    // The system may take a while on a sleeping network drive: not on the UI thread.
-    QFuture<std::optional<std::vector<win::Volume>>> query = QtConcurrent::run([] { return win::listVolumes(); });
+    // Listing the drives asks no drive; their figures do, on threads of their own with a
+    // deadline, since a mapped drive whose server has gone away may not answer for minutes.
+    QFuture<std::optional<std::vector<win::Volume>>> query = QtConcurrent::run([] { return win::listDrives(); });
     const std::optional<std::vector<win::Volume>> listed = co_await query;
     if (!listed)
         throw VolumeQueryError("the drives could not be listed");
+    QStringList devices;
+    for (const win::Volume& volume : *listed)
+        devices.append(QString::fromStdWString(volume.device));
+    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(devices);
     VolumeList volumes;
-    for (const win::Volume& volume : *listed) {
+    for (size_t i = 0; i < listed->size(); ++i) {
         VolumeInfo info;
-        info.root = QString::fromStdWString(volume.root);
-        info.device = QString::fromStdWString(volume.device);
-        info.totalBytes = qint64(volume.totalBytes);
-        info.freeBytes = qint64(volume.freeBytes);
-        info.usedBytes = info.totalBytes - info.freeBytes;
+        info.root = QString::fromStdWString((*listed)[i].root);
+        info.device = devices[qsizetype(i)];
+        info.answered = figures[i].has_value(); // not ready, or no answer in time
+        if (figures[i]) {
+            info.totalBytes = figures[i]->totalBytes;
+            info.freeBytes = figures[i]->freeBytes;
+            info.usedBytes = info.totalBytes - info.freeBytes;
+        }
         volumes.append(info);
     }
     co_return volumes;

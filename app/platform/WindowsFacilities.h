@@ -4,8 +4,11 @@
 #include "KeySealer.h"
 #include "LaunchAtStartup.h"
 #include "SystemCommands.h"
+#include "VolumeFiguresQuery.h"
 #include "VolumeSource.h"
 #include "WorkingSet.h"
+
+#include <chrono>
 
 class DpapiSealer final : public KeySealer {
 public:
@@ -34,10 +37,16 @@ public:
     QCoro::Task<> relaxDiskTimeout() override;
 };
 
+// Drive letters and mapped network drives; their figures are asked on threads of their own with
+// a deadline, and a drive that does not answer in time is listed unanswered.
 class VolumeSourceWindows final : public VolumeSource {
 public:
+    explicit VolumeSourceWindows(std::chrono::milliseconds answerDeadline = std::chrono::milliseconds(3000));
     QCoro::Task<VolumeList> queryVolumes() override;
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseInsensitive; }
+
+private:
+    VolumeFiguresQuery m_figures;
 };
 
 class WorkingSetWindows final : public WorkingSet {

@@ -80,6 +80,15 @@ std::optional<QString> PreferenceStore::getText(const QString& key) const
     return it->toString();
 }
 
+bool PreferenceStore::needsPreparedSealer(const QString& key) const
+{
+    const QJsonValue value = m_values.value(key);
+    if (key != QLatin1String(PrefKey::apiKey) || !value.isObject())
+        return false;
+    const QJsonValue blob = value.toObject().value(QLatin1String(m_sealer.scheme()));
+    return blob.isString() && m_sealer.needsPreparation(QByteArray::fromBase64(blob.toString().toLatin1()));
+}
+
 std::optional<bool> PreferenceStore::getFlag(const QString& key) const
 {
     const auto it = m_values.constFind(key);

@@ -16,6 +16,8 @@ inline constexpr char showMinimized[] = "showMinimized";
 inline constexpr char isFirst[] = "isFirst";
 inline constexpr char lastTempPath[] = "lastTempPath";
 inline constexpr char skip[] = "skip";
+inline constexpr char keepExploring[] = "keepExploring"; // flag; absent is false
+inline constexpr char runsAtOnce[] = "runsAtOnce";       // text "1" to "4"; absent or other is 1
 } // namespace PrefKey
 
 // A value stored under a key with the other type.
@@ -40,6 +42,9 @@ public:
     void load();
 
     std::optional<QString> getText(const QString& key) const;
+    // Whether reading `key` needs the sealer's slow key first (KeySealer::prepare): a sealed
+    // value that only that key opens. Asks nothing of the sealer's source.
+    bool needsPreparedSealer(const QString& key) const;
     std::optional<bool> getFlag(const QString& key) const;
     // A write that cannot be persisted keeps the value in memory for this run.
     void setText(const QString& key, const QString& value);

@@ -118,14 +118,23 @@ QCoro::Task<> SignInPage::runStart()
 {
     QPointer<SignInPage> self(this);
     bool goOn = true;
-    // The stored API key opens only with its key, which may come from a keyring that is slow to
-    // answer: waited for here without blocking the window.
-    co_await m_app.platform().sealer->prepare();
-    if (!self)
-        co_return;
     try {
-        m_app.openPreferences();
-        goOn = co_await autoSignIn();
+        const PreferenceStore& store = m_app.openPreferences();
+        // The stored API key may open only with a key from a keyring that is slow to answer (it
+        // may ask the user to unlock it): waited for here, without blocking the window, only
+        // when there is such a value to open. A key that comes after the wait still signs in.
+        if (store.needsPreparedSealer(QLatin1String(PrefKey::apiKey))) {
+            KeySealer& sealer = *m_app.platform().sealer;
+            co_await sealer.prepare();
+            if (!self)
+                co_return;
+            if (!sealer.answered().isFinished())
+                signInWhenKeyArrives();
+        }
+        // The user may have signed in by hand meanwhile: typed credentials are never replaced by
+        // stored ones.
+        if (!m_lateAutoSignIn && !m_userSignedIn)
+            goOn = co_await autoSignIn();
     } catch (const std::exception&) {
         // The store could not be read: no automatic sign-in this run.
     }
@@ -141,13 +150,36 @@ QCoro::Task<> SignInPage::runStart()
     emit startFinished();
 }
 
-QCoro::Task<> SignInPage::signIn()
+QCoro::Task<> SignInPage::signInWhenKeyArrives()
 {
     QPointer<SignInPage> self(this);
+    m_lateAutoSignIn = true;
+    co_await m_app.platform().sealer->answered();
+    if (!self)
+        co_return;
+    m_lateAutoSignIn = false;
+    if (m_userSignedIn || !m_app.isShown(this))
+        co_return;
+    try {
+        co_await autoSignIn();
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<> SignInPage::signIn()
+{
+    // One sign-in at a time: a press while one is under way (it may wait for the keyring after
+    // the service accepted it) starts no second one.
+    if (m_signingIn)
+        co_return;
+    QPointer<SignInPage> self(this);
     ClientApp& app = m_app;
+    m_signingIn = true;
+    m_userSignedIn = true;
     app.overlay().showBusy();
-    app.credentials() = {m_form->nameField()->text(), m_form->apiKeyField()->text()};
-    const std::optional<nlohmann::json> answer = co_await requestSignIn(app, app.credentials());
+    const Credentials typed{m_form->nameField()->text(), m_form->apiKeyField()->text()};
+    app.credentials() = typed;
+    const std::optional<nlohmann::json> answer = co_await requestSignIn(app, typed);
     if (!answer) {
         app.overlay().showErrorNotice(QString::fromUtf8(networkError));
     } else if (isAccepted(*answer)) {
@@ -155,21 +187,26 @@ QCoro::Task<> SignInPage::signIn()
         if (self) {
             m_form->nameField()->clear();
             m_form->apiKeyField()->clear();
-            enterHome();
+            enterHome(typed);
         }
     } else {
         app.overlay().showErrorNotice(QString::fromUtf8(manualRejection));
     }
-    if (self && app.isShown(self))
-        self->update();
+    if (self) {
+        m_signingIn = false;
+        if (app.isShown(self))
+            self->update();
+    }
 }
 
-void SignInPage::enterHome()
+void SignInPage::enterHome(const Credentials& accepted)
 {
+    // The credentials of this sign-in, whatever else ran while it waited.
+    m_app.credentials() = accepted;
     try {
         PreferenceStore& store = m_app.openPreferences();
-        store.setText(QLatin1String(PrefKey::userName), m_app.credentials().userName);
-        store.setText(QLatin1String(PrefKey::apiKey), m_app.credentials().apiKey);
+        store.setText(QLatin1String(PrefKey::userName), accepted.userName);
+        store.setText(QLatin1String(PrefKey::apiKey), accepted.apiKey);
     } catch (const std::exception&) {
         // Not stored: the next start finds whatever was stored before.
     }

@@ -12,6 +12,7 @@ class QBoxLayout;
 class QScrollArea;
 class SignInForm;
 class WindowBehaviour;
+struct Credentials;
 
 // The first page, at the bottom of the stack for the whole run: the sign-in form and picture,
 // manual and automatic sign-in, the Apply Now link, and the hourly news check.
@@ -48,9 +49,11 @@ protected:
 private:
     void start();
     QCoro::Task<> runStart();
+    // The automatic sign-in once the keyring answers, when it answered after the start's wait.
+    QCoro::Task<> signInWhenKeyArrives();
     void arrange(bool narrow);
     // Stores the accepted credentials and opens the home screen.
-    void enterHome();
+    void enterHome(const Credentials& accepted);
 
     ClientApp& m_app;
     SignInForm* m_form;
@@ -61,5 +64,8 @@ private:
     WindowBehaviour* m_window = nullptr;
     bool m_narrow = false;
     bool m_started = false;
+    bool m_signingIn = false;      // a sign-in by hand is under way
+    bool m_userSignedIn = false;   // the user has pressed Sign In this run: no automatic one
+    bool m_lateAutoSignIn = false; // the automatic sign-in waits for the keyring's late answer
     std::optional<QString> m_inviteCode; // read once per run
 };

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -133,6 +134,46 @@ bool processGone(qint64 pid)
     // A zombie still answers kill(0): ask the process table for its state.
     const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     return stat.isEmpty() || stat.contains(") Z ");
+}
+
+// Whoever asked a client to end (the installer) replaces its files next: "--exit" returns only
+// once that client has ended. A client still running right after is caught most times in five.
+TEST(Program, ExitReturnsOnlyOnceTheRunningClientHasEnded)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        IsolatedUser user;
+        auto client = startProgram(user);
+        ASSERT_TRUE(waitForClientReady(user)) << client->readAllStandardError().toStdString();
+        const qint64 pid = client->processId();
+        auto exit = startProgram(user, {QStringLiteral("--exit")});
+        ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+        EXPECT_TRUE(processGone(pid)) << "--exit returned while the client still ran";
+        EXPECT_EQ(exit->exitCode(), 0);
+        ASSERT_TRUE(ended(*client));
+    }
+}
+
+// A client that does not end in time: "--exit" says so and fails rather than let files be
+// replaced under it.
+TEST(Program, ExitGivesUpWithAReasonWhenTheClientDoesNotEnd)
+{
+    IsolatedUser user;
+    auto client = startProgram(user);
+    ASSERT_TRUE(waitForClientReady(user));
+    ASSERT_EQ(::kill(pid_t(client->processId()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(client->processId()), SIGCONT); });
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    EXPECT_EQ(exit->exitCode(), 1);
+    const QByteArray said = exit->readAllStandardError();
+    EXPECT_TRUE(said.contains("has not ended within 30 s")) << said.toStdString();
+    EXPECT_FALSE(processGone(client->processId()));
+
+    // Once it runs again, it takes the request it was sent and ends.
+    ::kill(pid_t(client->processId()), SIGCONT);
+    ASSERT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitCode(), 0);
 }
 
 // A stand-in that sleeps under the given executable name, started by this test.
@@ -577,6 +618,106 @@ TEST(Program, AUsersFirstRunPutsTheFoldersWhereThatUserMayWrite)
             EXPECT_FALSE(QFileInfo::exists(mountPoint + "/Orvane"));
         }
     }
+}
+
+// A hard-mounted network share whose server has gone away, beside the client's volumes: statvfs
+// on it never returns. The client still polls, mines, and ends with --exit. Runs as the suite
+// mounted_volume_program_tests, in a mount namespace of its own (the share would hang every
+// other program on the machine that lists volumes).
+TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
+{
+    if (qEnvironmentVariable("ORVANE_PRIVATE_MOUNTS") != QLatin1String("1"))
+        GTEST_SKIP() << "mounts a share: runs as the suite mounted_volume_program_tests";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts a share";
+    QTemporaryDir work;
+    const QString nas = work.filePath("nas");
+    ASSERT_TRUE(QDir().mkpath(nas));
+    // Killable, as network shares are mounted: a hung question holds up no process that is
+    // ended, so only the client's own waiting could keep it from ending.
+    HungShare share(nas, true);
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    ASSERT_TRUE(storeDemoSignIn(user));
+
+    auto client = startProgram(user);
+    EXPECT_TRUE(waitUntil([&] { return statusPolls(service) > 0 && miningDaemonPid(record) != 0; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    EXPECT_GE(share.statfsRequests(), 1); // the client did ask the share
+    const qint64 daemon = miningDaemonPid(record);
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    EXPECT_TRUE(exit->waitForFinished(hangLimitMs));
+    // The question to the share is still under way: the end does not wait for it.
+    EXPECT_EQ(share.statfsRequests(), 1);
+    EXPECT_TRUE(ended(*client));
+    EXPECT_EQ(client->exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return daemon == 0 || processGone(daemon); }));
+    share.release();
+}
+
+// With "Keep exploring" stored as on, the program creates planet after planet by itself: each
+// run starts once the one before it has ended, without a click.
+TEST(Program, WithKeepExploringOnRunsFollowOneAnotherWithoutAClick)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts a volume with room for planets";
+    QTemporaryDir work;
+    LoopVolume volume(work.filePath("volume.img"), work.filePath("volume"), 600);
+    if (!volume.isMounted())
+        GTEST_SKIP() << "no loop-mounted volume: " << volume.error().toStdString();
+    const QString planets = volume.mountPoint() + "/planets";
+    const QString temporary = volume.mountPoint() + "/tmp";
+    QDir().mkpath(planets);
+    QDir().mkpath(temporary);
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    user.setVariable("ORVANE_SIM_PLOT_MS", "800");
+    ASSERT_TRUE(storeDemoSignIn(user));
+    // Been here before, the temporary folder chosen, the folder listed, the switch on.
+    const QString preferences = QDir(user.appSupportFolder()).filePath("preferences.json");
+    QJsonObject values = QJsonDocument::fromJson(readFile(preferences)).object();
+    values.insert("isFirst", false);
+    values.insert("lastTempPath", temporary);
+    values.insert("keepExploring", true);
+    writeFile(preferences, QJsonDocument(values).toJson());
+    ASSERT_TRUE(DirectoryConfig::save(QDir(user.appSupportFolder()).filePath("config.yaml"), {planets}));
+
+    auto client = startProgram(user);
+    QList<qint64> runs;
+    bool overlapped = false;
+    qsizetype planetsAtThirdStart = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        QList<qint64> started;
+        for (const QJsonObject& start : recordedDaemonStarts(record))
+            if (start.value("args").toArray() == QJsonArray{temporary, planets})
+                started.append(start.value("pid").toInteger());
+        // Each new run finds the one before it gone.
+        for (qsizetype i = runs.size(); i < started.size(); ++i)
+            overlapped |= i > 0 && !processGone(started[i - 1]);
+        if (started.size() >= 3 && runs.size() < 3)
+            planetsAtThirdStart = QDir(planets).entryList({"*.planet"}).size();
+        runs = started;
+        return runs.size() >= 3;
+    }, hangLimit)) << client->readAllStandardError().toStdString();
+    EXPECT_FALSE(overlapped);
+    EXPECT_GE(planetsAtThirdStart, 2);
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    exit->waitForFinished(hangLimitMs);
+    EXPECT_TRUE(ended(*client));
+    for (qint64 pid : runs)
+        EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, hangLimit));
 }
 
 // Qt's warnings are what this test reads: every line the client writes to its error output.

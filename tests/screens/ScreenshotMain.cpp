@@ -1,6 +1,7 @@
 // Renders every page of the home screen, and the first-run question, at the two window sizes
 // that matter (a normal and a narrow window) to PNG files, so anyone can look at the screens.
 // Run it under an X server (tools/render-screens.sh starts Xvfb for it).
+#include "explore/DirectoryConfig.h"
 #include "explore/ExploreState.h"
 #include "home/HomeScreen.h"
 #include "support/ClientHarness.h"
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -46,7 +49,7 @@ int main(int argc, char** argv)
     QTemporaryDir volumes;
     qputenv("ORVANE_SIM_PLOT_MS", "600000");
     ClientHarness client(service.url());
-    VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30};
+    VolumeInfo volume{volumes.path(), QStringLiteral("/dev/demo"), 2000ll << 30, 1600ll << 30, 400ll << 30, QString(), true, true};
     client.log().volumes = VolumeList{volume};
     client.start();
     client.storeDemoAccount();
@@ -74,6 +77,40 @@ int main(int argc, char** argv)
         ok &= save(out, QStringLiteral("explore") + suffix);
         home->showPage(HomeScreen::Settings);
         ok &= save(out, QStringLiteral("settings") + suffix);
+    }
+
+    // "Keep exploring" at work: two runs at once over four folders, one of them on a full disk.
+    VolumeList disks;
+    QStringList folders;
+    for (const auto& [name, freeGiB] : {std::pair{"disk1", 900ll}, std::pair{"disk2", 900ll}, std::pair{"disk3", 60ll}}) {
+        const QString root = QDir(volumes.path()).filePath(QLatin1String(name));
+        QDir().mkpath(root + QStringLiteral("/Orvane"));
+        disks.append({root, QStringLiteral("/dev/") + QLatin1String(name), 1000ll << 30, (1000ll - freeGiB) << 30,
+                      freeGiB << 30});
+        folders.append(root + QStringLiteral("/Orvane"));
+    }
+    volume.freeBytes = 1200ll << 30;
+    disks.append(volume);
+    client.log().volumes = disks;
+    folders.prepend(QDir(volumes.path()).filePath(QStringLiteral("Orvane")));
+    DirectoryConfig::save(QDir(client.appSupportFolder()).filePath(QStringLiteral("config.yaml")), folders);
+    client.app().openPreferences().setFlag(QStringLiteral("keepExploring"), true);
+    client.app().openPreferences().setText(QStringLiteral("runsAtOnce"), QStringLiteral("2"));
+    for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {
+        client.start();
+        client.window().setWindowTitle(QStringLiteral("Orvane"));
+        client.window().move(0, 0);
+        client.window().resize(size);
+        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        if (!home || !waitUntil([&] { return home->startFinished() && home->explore().tasks().size() == 2; }))
+            return 1;
+        home->showPage(HomeScreen::Explore);
+        ok &= save(out, QStringLiteral("explore-keep-exploring-%1x%2").arg(size.width()).arg(size.height()));
+        // Further down: each folder's state beside it.
+        if (auto* area = home->findChild<QWidget*>(QStringLiteral("explorePage"))->findChild<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            ok &= save(out, QStringLiteral("explore-keep-exploring-folders-%1x%2").arg(size.width()).arg(size.height()));
+        }
     }
     client.stop();
     return ok ? 0 : 1;

@@ -40,6 +40,13 @@ ClientHarness::~ClientHarness()
 
 ClientApp& ClientHarness::start(ClientConfig config)
 {
+    begin(std::move(config));
+    waitUntil([this] { return m_app->signInPage().started(); });
+    return *m_app;
+}
+
+ClientApp& ClientHarness::begin(ClientConfig config)
+{
     stop();
     if (config.serviceBaseUrl.isEmpty())
         config.serviceBaseUrl = m_serviceUrl;
@@ -60,7 +67,6 @@ ClientApp& ClientHarness::start(ClientConfig config)
     QObject::connect(&m_app->overlay(), &LoadingOverlay::noticeShown, m_app,
                      [this](const QString& text) { m_notices.append(text); });
     m_window->show();
-    waitUntil([this] { return m_app->signInPage().started(); });
     return *m_app;
 }
 

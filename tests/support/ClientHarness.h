@@ -21,6 +21,8 @@ public:
 
     // Starts (or starts again, as a new process would) and waits for the sign-in page's start.
     ClientApp& start(ClientConfig config = {});
+    // The same without waiting for the sign-in page's start.
+    ClientApp& begin(ClientConfig config = {});
     // Starts with the stored credentials and waits until the home screen has run its start
     // sequence (first poll included); none when the sign-in did not open it.
     HomeScreen* startSignedIn(ClientConfig config = {});

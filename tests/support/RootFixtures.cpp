@@ -5,8 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 QString runTool(const QString& program, const QStringList& arguments, int timeoutMs)
 {
@@ -111,4 +122,141 @@ QStringList ThrowawayUser::launcher() const
 bool ThrowawayUser::give(const QString& path) const
 {
     return runTool(QStringLiteral("chown"), {QStringLiteral("-R"), owner(), path}).isEmpty();
+}
+
+HungShare::HungShare(const QString& mountPoint, bool killable) : m_mountPoint(mountPoint), m_killable(killable)
+{
+    if (::geteuid() != 0) {
+        m_error = QStringLiteral("mounting a file system needs root");
+        return;
+    }
+    m_device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (m_device < 0) {
+        m_error = QStringLiteral("/dev/fuse cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    m_stop = ::eventfd(0, EFD_CLOEXEC);
+    const QByteArray options = QStringLiteral("fd=%1,rootmode=40000,user_id=0,group_id=0").arg(m_device).toLatin1();
+    if (m_stop < 0 || ::mount("nas:/share", QFile::encodeName(mountPoint).constData(), "fuse.sshfs",
+                              MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+        m_error = QStringLiteral("the FUSE file system cannot be mounted: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    m_mounted = true;
+    m_server = std::thread([this] { serve(); });
+}
+
+HungShare::~HungShare()
+{
+    release();
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
+    if (m_stop >= 0)
+        ::close(m_stop);
+}
+
+int HungShare::statfsRequests() const
+{
+    return m_statfs.load();
+}
+
+void HungShare::release()
+{
+    if (m_server.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
+        m_server.join();
+    }
+    // The last descriptor of the connection gone, the kernel ends every request under way.
+    if (m_device >= 0) {
+        ::close(m_device);
+        m_device = -1;
+    }
+}
+
+namespace {
+
+void reply(int device, const fuse_in_header& request, int error, const void* body = nullptr, size_t size = 0)
+{
+    fuse_out_header header{};
+    header.len = uint32_t(sizeof header + size);
+    header.error = error;
+    header.unique = request.unique;
+    iovec parts[2] = {{&header, sizeof header}, {const_cast<void*>(body), size}};
+    [[maybe_unused]] const ssize_t written = ::writev(device, parts, size ? 2 : 1);
+}
+
+} // namespace
+
+void HungShare::serve()
+{
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        pollfd waits[2] = {{m_device, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (waits[1].revents)
+            return;
+        const ssize_t got = ::read(m_device, buffer.data(), buffer.size());
+        if (got < ssize_t(sizeof(fuse_in_header))) {
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
+                continue; // ENOENT: a request interrupted before it was read
+            return;
+        }
+        fuse_in_header request{};
+        std::memcpy(&request, buffer.data(), sizeof request);
+        const char* body = buffer.data() + sizeof request;
+        switch (request.opcode) {
+        case FUSE_INIT: {
+            fuse_init_in in{};
+            std::memcpy(&in, body, std::min(sizeof in, size_t(got) - sizeof request));
+            fuse_init_out out{};
+            out.major = FUSE_KERNEL_VERSION;
+            out.minor = std::min<uint32_t>(in.minor, FUSE_KERNEL_MINOR_VERSION);
+            out.max_readahead = in.max_readahead;
+            out.max_background = 16;
+            out.congestion_threshold = 12;
+            out.max_write = 65536;
+            out.time_gran = 1;
+            reply(m_device, request, 0, &out, sizeof out);
+            break;
+        }
+        case FUSE_GETATTR: {
+            fuse_attr_out out{};
+            out.attr.ino = FUSE_ROOT_ID;
+            out.attr.mode = S_IFDIR | 0755;
+            out.attr.nlink = 2;
+            out.attr_valid = 60;
+            reply(m_device, request, 0, &out, sizeof out);
+            break;
+        }
+        case FUSE_STATFS:
+            ++m_statfs; // read, never answered
+            break;
+        case FUSE_INTERRUPT: {
+            // A killed process's question is let go, as a network file system mounted to be
+            // killable (NFS, sshfs) lets it go: the process can end, its question unanswered.
+            if (!m_killable)
+                break;
+            fuse_interrupt_in in{};
+            std::memcpy(&in, body, std::min(sizeof in, size_t(got) - sizeof request));
+            fuse_in_header interrupted{};
+            interrupted.unique = in.unique;
+            reply(m_device, interrupted, -EINTR);
+            break;
+        }
+        case FUSE_FORGET:
+        case FUSE_BATCH_FORGET:
+            break; // no answer is expected to these
+        case FUSE_LOOKUP:
+            reply(m_device, request, -ENOENT);
+            break;
+        default:
+            reply(m_device, request, -ENOSYS);
+            break;
+        }
+    }
 }

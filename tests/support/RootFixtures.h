@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <sys/types.h>
+#include <thread>
 
 // A sparse file of `gib` GiB formatted ext4 and loop-mounted at `mountPoint` (made when missing,
 // removed again if it was). Unmounted, and its image removed, when it goes.
@@ -59,3 +61,39 @@ private:
 
 // Runs a system program to its end; its output on failure, empty on success.
 QString runTool(const QString& program, const QStringList& arguments, int timeoutMs = 60'000);
+
+// A network share that has gone away: a FUSE file system of type "fuse.sshfs" mounted at
+// `mountPoint` whose server answers everything but statfs, which it reads and never answers,
+// as a hard-mounted share whose server is unreachable does. A process asking it is stuck in the
+// kernel, a killed one too, until `release` (or the end of this object) cuts the connection.
+// Needs root and /dev/fuse; made in a mount namespace of the test's own (see
+// tools/run-with-private-mounts.sh), since every program on the machine that lists volumes
+// would otherwise hang on it.
+class HungShare {
+public:
+    // `killable`: like a network file system mounted so that a killed process's question is let
+    // go (NFS's default, sshfs): the kernel's interrupt of a question is answered. Otherwise no
+    // question is ever let go, and a process that asked cannot end until `release`.
+    explicit HungShare(const QString& mountPoint, bool killable = false);
+    ~HungShare();
+    HungShare(const HungShare&) = delete;
+    HungShare& operator=(const HungShare&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+    // How many statfs requests the server has read (and left unanswered).
+    int statfsRequests() const;
+    // Cuts the connection: every request under way fails, and so does every later one.
+    void release();
+
+private:
+    void serve();
+    QString m_mountPoint;
+    int m_device = -1;
+    int m_stop = -1;
+    bool m_mounted = false;
+    QString m_error;
+    std::atomic<int> m_statfs{0};
+    bool m_killable = false;
+    std::thread m_server;
+};

@@ -85,6 +85,10 @@ public:
     {
         if (m_log.volumesDelay.count() > 0)
             co_await QCoro::sleepFor(m_log.volumesDelay);
+        if (m_log.liveVolumes) {
+            const VolumeList live = m_log.liveVolumes();
+            co_return live;
+        }
         if (m_log.volumes) {
             // A copy: QCoro moves from what `co_return` is given, even an lvalue.
             const VolumeList scripted = *m_log.volumes;
@@ -93,6 +97,7 @@ public:
         co_return co_await m_real.queryVolumes();
     }
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
+    QString resolvedPath(const QString& path) const override { return m_real.resolvedPath(path); }
 
 private:
     PlatformLog& m_log;
@@ -110,7 +115,8 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     platform.paths.homeFolder = QDir::cleanPath(QDir(appSupportFolder).filePath(QStringLiteral("../..")));
     platform.package = PackageInfo::ofRunningProgram();
     platform.volumes = std::make_unique<ScriptedVolumes>(log);
-    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"));
+    platform.sealer = std::make_unique<AesGcmSealer>(QDir(appSupportFolder).filePath("../seal.key"), log.keyring,
+                                                     log.keyringDeadline);
     platform.system = std::make_unique<RecordingSystemCommands>(log);
     platform.urlLauncher = std::make_unique<RecordingUrlLauncher>(log);
     platform.folderPicker = std::make_unique<ScriptedFolderPicker>(log);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AesGcmSealer.h"
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/Platform.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <chrono>
 #include <deque>
+#include <functional>
 
 // What the fakes saw, shared with the test after the platform is handed to the client.
 struct PlatformLog {
@@ -30,7 +32,13 @@ struct PlatformLog {
     // where a test asks for this machine's own.
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    // Where set, asked at every query in place of `volumes`: volumes whose free space follows
+    // what lands on them.
+    std::function<VolumeList()> liveVolumes;
     std::optional<bool> runsServiceInstaller; // none: as on the platform built for
+    // A keyring for the sealer, and how long the start waits for it; none: the key file alone.
+    AesGcmSealer::KeyringKeySource keyring;
+    std::chrono::milliseconds keyringDeadline = AesGcmSealer::defaultKeyringDeadline;
     // The tray: whether the desktop has one, and what the client put in it.
     bool trayAvailable = true;
     bool trayShown = false;
@@ -66,7 +74,7 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log);
 // A volume at `root` with room for a planet-creation run with both folders on it.
 inline VolumeInfo roomyVolume(const QString& root)
 {
-    return {root, QStringLiteral("/dev/big"), 900ll << 30, 500ll << 30, 400ll << 30};
+    return {root, QStringLiteral("/dev/big"), 900ll << 30, 500ll << 30, 400ll << 30, QString(), true, true};
 }
 
 class FakeTray final : public Tray {

@@ -7,6 +7,7 @@
 #include "support/TestPlatform.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +16,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,7 +79,7 @@ struct ExploreTest : ::testing::Test {
     {
         const QString root = dir.filePath("volumes/" + name);
         QDir().mkpath(root);
-        return {root, "/dev/" + name, freeBytes * 2, freeBytes, freeBytes};
+        return {root, "/dev/" + name, freeBytes * 2, freeBytes, freeBytes, QString(), true, true};
     }
     QString folderOn(const QString& volumeName, const QString& sub)
     {
@@ -228,6 +233,32 @@ TEST_F(ExploreTest, TheAutomaticChoiceFillsOnlyWhatIsMissing)
     EXPECT_EQ(state->destinationError(), ExploreState::destinationEmpty);
 }
 
+TEST_F(ExploreTest, TheAutomaticFoldersArePreparedOffTheUiThread)
+{
+    // Preparing a folder asks the file system about each candidate volume, a network drive's
+    // included: the page must not freeze meanwhile.
+    log.volumes = VolumeList{volume("small", 50 * GiB), volume("a", 400 * GiB)};
+    QList<QThread*> threads;
+    QStringList prepared;
+    std::mutex guard;
+    state->setFolderPreparer([&](const QString& folder, bool atVolumeRoot) {
+        const std::lock_guard lock(guard);
+        threads.append(QThread::currentThread());
+        prepared.append(folder);
+        return ExploreState::prepareOwnFolder(folder, atVolumeRoot);
+    });
+    runTask(state->autoSelectDirectories());
+
+    const QString chosen = dir.filePath("volumes/a/Orvane");
+    EXPECT_EQ(state->destination(), chosen);
+    EXPECT_EQ(state->temporaryPath(), chosen);
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+    const std::lock_guard lock(guard);
+    EXPECT_EQ(prepared, QStringList{chosen}); // the small volume is never asked
+    for (QThread* thread : threads)
+        EXPECT_NE(thread, QThread::currentThread());
+}
+
 // A normal user on Linux cannot write to the roots of most volumes; the client has to find its
 // folder in the home folder or not at all.
 TEST_F(ExploreTest, AVolumeWhoseRootIsNotTheUsersGetsTheFolderInTheHomeOnItOrNone)
@@ -298,6 +329,51 @@ TEST_F(ExploreTest, AVolumeWhoseRootIsNotTheUsersGetsTheFolderInTheHomeOnItOrNon
     QFile::setPermissions(dir.filePath("volumes/shared/Orvane"), readOnly | QFileDevice::WriteOwner);
 }
 
+// A root the user may write to may be shared with other local accounts, who can put an Orvane
+// there before this user's first run: a link into the user's own folders, or a folder of theirs.
+TEST_F(ExploreTest, AnOrvaneEntryPlantedAtAWritableRootIsNotTaken)
+{
+    const QString mine = folderOn("elsewhere", "documents");
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> plant; // makes the entry; false: cannot be made as this user
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a link to a folder of the user's", [&](const QString& at) { return QFile::link(mine, at); }, false},
+        {"another account's folder, open to everyone",
+         [](const QString& at) {
+             return ::geteuid() == 0 && QDir().mkdir(at) && ::chown(QFile::encodeName(at).constData(), 4242, 4242) == 0 &&
+                    ::chmod(QFile::encodeName(at).constData(), 0777) == 0;
+         },
+         false},
+        {"the user's own folder, open to everyone",
+         [](const QString& at) { return QDir().mkdir(at) && ::chmod(QFile::encodeName(at).constData(), 0777) == 0; }, false},
+        {"the user's own folder", [](const QString& at) { return QDir().mkdir(at); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(dir.filePath("volumes/shared")).removeRecursively();
+        log.volumes = VolumeList{volume("shared", 500 * GiB)};
+        const QString planted = dir.filePath("volumes/shared/Orvane");
+        if (!test.plant(planted))
+            continue; // another account's folder needs root to make
+        state = makeState();
+        runTask(state->startExploreTask());
+        if (test.taken) {
+            EXPECT_EQ(state->destination(), planted);
+            EXPECT_EQ(state->temporaryPath(), planted);
+            ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && allEnded(); }));
+        } else {
+            EXPECT_EQ(state->destination(), std::nullopt);
+            EXPECT_EQ(state->temporaryPath(), QString());
+            EXPECT_EQ(state->temporaryPathError(), ExploreState::temporaryPathEmpty);
+        }
+        EXPECT_TRUE(QDir(mine).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QFile::remove(state->configPath());
+    }
+}
+
 TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
 {
     struct Case {
@@ -334,6 +410,11 @@ TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
         ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == launches; }));
         EXPECT_EQ(daemonStarts().last().at(0).toString(), state->temporaryPath());
     }
+    // Every run works in the daemon's own folder, never in whatever folder the client was
+    // started from (on Windows, System32 when the system starts it at log-on).
+    for (const QJsonObject& start : recordedDaemonStarts(record))
+        EXPECT_EQ(QDir(start.value("cwd").toString()).canonicalPath(),
+                  QFileInfo(platform.paths.daemonExecutablePath()).canonicalPath());
 }
 
 TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)

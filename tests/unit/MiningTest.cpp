@@ -179,6 +179,31 @@ TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
     EXPECT_NE(::kill(pid, 0), 0);
 }
 
+// A change, or a stop, that comes before the daemon has told its start still ends that daemon.
+TEST_F(SupervisorTest, ADaemonNotYetStartedIsEndedByAChangeOrAStop)
+{
+    const auto alive = [](const QJsonObject& start) { return ::kill(pid_t(start.value("pid").toInt()), 0) == 0; };
+    // No event is handled between the two calls: the first run's start is still unreported.
+    supervisor.applyServerEndpoint("h", "1");
+    supervisor.applyServerEndpoint("h", "2");
+    ASSERT_TRUE(waitUntil([&] { return running() && supervisor.serverPort() == "2"; }));
+    // The first may be ended before it could record itself; whatever did record must end.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QJsonObject> recorded = starts();
+        return !recorded.isEmpty() && recorded.last().value("args").toArray().at(1) == "2";
+    }));
+    for (const QJsonObject& start : starts()) {
+        const bool current = start.value("args").toArray().at(1) == "2";
+        EXPECT_TRUE(waitUntil([&] { return alive(start) == current; })) << start.value("pid").toInt();
+    }
+
+    supervisor.applyServerEndpoint("h", "3");
+    supervisor.stop(); // before the third has told its start
+    EXPECT_TRUE(waitUntil([&] { return processObjects() == 0; }));
+    for (const QJsonObject& start : starts())
+        EXPECT_FALSE(alive(start)) << start.value("pid").toInt();
+}
+
 TEST(SupervisorStart, ADaemonThatCannotStartIsReportedAndLetGo)
 {
     // An empty program is refused inside start itself, as every failed start is on Windows.
@@ -227,6 +252,97 @@ TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
     service.setScenario(scenario);
     EXPECT_TRUE(runTask(InstallerDownload(InstallerDownload::Settings{}).fetch(url, target, sha1)));
     EXPECT_EQ(leftovers(), QStringList{"Orvane_Setup.exe"});
+}
+
+// The installer as the development service serves it, and the canned answers that come first.
+struct RedirectedDownload : ::testing::Test {
+    QTemporaryDir dir;
+    QByteArray bytes = QByteArray(200 << 10, 'r');
+    QString sha1 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    QString target = dir.filePath("Orvane_Setup.exe");
+    const QString path = QStringLiteral("/download/Orvane_Setup.exe");
+
+    void SetUp() override { writeFile(dir.filePath("served"), bytes); }
+    QJsonObject scenario(const QJsonArray& canned) const
+    {
+        QJsonObject result = DevService::basicScenario();
+        result.insert("update", QJsonObject{{"file", dir.filePath("served")}});
+        result.insert("responses", QJsonObject{{path, canned}});
+        return result;
+    }
+    static QJsonObject redirect(const QUrl& to, int times)
+    {
+        return {{"status", 302}, {"headers", QJsonArray{QJsonArray{"Location", to.toString()}}}, {"repeat", times}};
+    }
+};
+
+TEST_F(RedirectedDownload, OnlyAFewRedirectsAndOnlyToHttpsAreFollowed)
+{
+    DevService secure(scenario({}), DevService::Scheme::Https);
+    DevService plain(scenario({}));
+    ASSERT_TRUE(secure.isRunning() && plain.isRunning());
+    InstallerDownload::Settings settings;
+    settings.tls = secure.trustingTls();
+    const int hops = settings.maxRedirects;
+    const QUrl secureUrl = secure.url().resolved(QUrl(path));
+    const QUrl plainUrl = plain.url().resolved(QUrl(path));
+    const struct {
+        const char* name;
+        DevService& service;
+        QJsonArray canned;
+        bool fetched;
+    } cases[] = {
+        {"HTTPS to HTTPS, as many hops as allowed", secure, {redirect(secureUrl, hops)}, true},
+        {"one hop too many", secure, {redirect(secureUrl, hops + 1)}, false},
+        {"HTTP to HTTP", plain, {redirect(plainUrl, 1)}, false},
+        {"HTTPS to HTTP", secure, {redirect(plainUrl, 1)}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFile::remove(target);
+        test.service.setScenario(scenario(test.canned));
+        const QUrl start = &test.service == &secure ? secureUrl : plainUrl;
+        EXPECT_EQ(runTask(InstallerDownload(settings).fetch(start, target, sha1)), test.fetched);
+        EXPECT_EQ(QFile::exists(target), test.fetched);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
+    }
+    // The plain service saw the first request of its own case, and no redirect was followed to it.
+    int plainRequests = 0;
+    for (const QJsonValue& request : plain.requests())
+        plainRequests += request.toObject().value("path").toString() == path;
+    EXPECT_EQ(plainRequests, 1);
+}
+
+// Runs a download on the event loop without waiting for it, so a test can end it.
+struct RunningDownload {
+    std::optional<bool> result;
+    QCoro::Task<> task;
+    RunningDownload(const InstallerDownload& download, const QUrl& url, const QString& target, const QObject* owner)
+        : task(run(download, url, target, owner))
+    {
+    }
+    QCoro::Task<> run(InstallerDownload download, QUrl url, QString target, const QObject* owner)
+    {
+        result = co_await download.fetch(url, target, QString(40, 'a'), owner);
+    }
+};
+
+TEST_F(RedirectedDownload, AnAnswerOtherThan200IsGivenUpAtItsFirstBytes)
+{
+    // A large error page that never ends: nothing of it is kept, and nothing waits for its end.
+    DevService service(scenario({QJsonObject{{"status", 404}, {"body", QString(64 << 10, 'e')},
+                                             {"contentLength", 1 << 30}, {"stall", true}}}));
+    ASSERT_TRUE(service.isRunning());
+    InstallerDownload::Settings settings;
+    settings.stallMs = 600'000;
+    auto owner = std::make_unique<QObject>();
+    RunningDownload running(InstallerDownload(settings), service.url().resolved(QUrl(path)), target, owner.get());
+    const bool ended = waitUntil([&] { return running.result.has_value(); }, std::chrono::seconds(20));
+    owner.reset(); // ends it where it still runs
+    ASSERT_TRUE(waitUntil([&] { return running.result.has_value(); }));
+    EXPECT_TRUE(ended) << "the error page was read on";
+    EXPECT_FALSE(*running.result);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
 }
 
 TEST(FileDigestTest, Sha1OfAFileReadInChunks)

@@ -213,6 +213,53 @@ TEST(SecretServiceTest, TheKeyLivesInTheKeyringWhenThereIsOne)
     EXPECT_FALSE(withoutKeyring.unseal(*blob));
 }
 
+// What the Secret Service itself holds and does, asked over the session bus.
+QString secretService(const QStringList& call)
+{
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"), QStringList{"call", "--session", "--dest", "org.freedesktop.secrets",
+                                                     "--object-path", "/org/freedesktop/secrets", "--method"} +
+                                             call);
+    if (!gdbus.waitForFinished(30000) || gdbus.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromLocal8Bit(gdbus.readAllStandardError());
+    return QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed();
+}
+
+// How many items a search found unlocked and locked, from its reply "([...], [...])".
+QString searchCounts(const QString& reply)
+{
+    const QStringList halves = reply.split(QStringLiteral("], "));
+    if (halves.size() != 2)
+        return reply;
+    return QStringLiteral("%1 unlocked, %2 locked").arg(halves[0].count(QStringLiteral("'/"))).arg(halves[1].count(QStringLiteral("'/")));
+}
+
+// The key sits in a collection that is locked, and the user dismisses the prompt to unlock it
+// (here: the prompter has no screen). No new key may be made in its place: it would shadow the
+// old one in the default collection, and every value sealed with the old one would be lost.
+TEST(SecretServiceTest, ADismissedUnlockMakesNoNewKey)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_KEYRING"))
+        GTEST_SKIP() << "needs the keyring run (tools/with-keyring.sh)";
+    const AesGcmSealer::KeyringKeySource source = AesGcmSealer::secretService();
+    ASSERT_TRUE(source);
+    const std::optional<QByteArray> key = source(); // found, or made in the "login" collection
+    ASSERT_TRUE(key);
+    EXPECT_EQ(source(), key); // found again, not made again
+    const QString search = "org.freedesktop.Secret.Service.SearchItems";
+    const QString ours = "{'purpose': 'apikey-seal'}";
+    ASSERT_EQ(searchCounts(secretService({search, ours})), "1 unlocked, 0 locked");
+
+    // The collection that holds it is locked; the default one is another, unlocked collection.
+    ASSERT_TRUE(secretService({"org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"})
+                    .startsWith("(["));
+    ASSERT_EQ(secretService({"org.freedesktop.Secret.Service.SetAlias", "default",
+                             "/org/freedesktop/secrets/collection/session"}),
+              "()");
+    EXPECT_EQ(source(), std::nullopt);
+    EXPECT_EQ(searchCounts(secretService({search, ours})), "0 unlocked, 1 locked");
+}
+
 TEST_F(PreferenceStoreTest, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile)
 {
     const QString writer = qEnvironmentVariable("ORVANE_PREFWRITER");
@@ -329,8 +376,15 @@ TEST(KeyringSealTest, TheKeyringIsAskedInTheBackgroundAndNeverWaitedForPastTheDe
     const auto inFile = late.seal("sealed-by-file");
     ASSERT_TRUE(inFile);
     EXPECT_TRUE(QFile::exists(keyFile));
-    EXPECT_FALSE(late.unseal(*inKeyring)); // its key never came
-    stuck.answer->set_value(keyringKey); // lets the worker end
+    EXPECT_FALSE(late.unseal(*inKeyring)); // its key has not come yet
+    // It comes after the deadline (the user unlocked the keyring late): it is taken, and what
+    // either key sealed opens.
+    const QFuture<void> answered = late.answered();
+    EXPECT_FALSE(answered.isFinished());
+    stuck.answer->set_value(keyringKey);
+    ASSERT_TRUE(waitUntil([&] { return answered.isFinished(); }));
+    EXPECT_EQ(late.unseal(*inKeyring), QByteArray("sealed-by-keyring"));
+    EXPECT_EQ(late.unseal(*inFile), QByteArray("sealed-by-file"));
 }
 
 TEST(KeyringSealTest, EachValueOpensWithTheKeyThatSealedItWhicheverKeyringAnswersLater)

@@ -1,6 +1,6 @@
 #include "explore/RunOutputPoller.h"
 #include "explore/TaskOutputLines.h"
-#include "mining/DaemonProcess.h"
+#include "platform/DaemonProcess.h"
 #include "platform/ChildOutputPipe.h"
 #include "support/TestHelpers.h"
 #include "support/TestPlatform.h"

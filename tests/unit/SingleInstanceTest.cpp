@@ -64,6 +64,8 @@ TEST(SingleInstance, ASocketThatCannotBeServedIsAFailure)
     SingleInstance first(QStringLiteral("Orvane"), dir.path());
     ASSERT_TRUE(first.claim());
     EXPECT_FALSE(first.serve());
+    // The folder is this user's alone: what stands in the way is no other account's.
+    EXPECT_EQ(first.serveError(), SingleInstance::ServeError::Failed);
 }
 
 TEST(SingleInstance, TheLockIsFreedWhenTheClientEnds)

@@ -33,6 +33,46 @@ TEST(MountTable, KeepsBlockDevicesAndNetworkSharesOnly)
     EXPECT_EQ(kept, (QStringList{"/=/dev/vda", "/media/ann/My Disk=/dev/sdb1", "/mnt/nas=nas:/export"}));
 }
 
+TEST(MountTable, NamesEachFileSystemByItsDeviceAndKeepsOnlyTheTopMountOfAPoint)
+{
+    // Two subvolumes and a bind mount of one btrfs; /mnt/x mounted over with another disk.
+    const QByteArray mountInfo =
+        "27 1 0:31 /@ / rw - btrfs /dev/nvme0n1p3 rw,subvol=/@\n"
+        "28 27 0:31 /@home /home rw - btrfs /dev/nvme0n1p3 rw,subvol=/@home\n"
+        "29 28 0:31 /@home/ann/big /srv/big rw - btrfs /dev/nvme0n1p3 rw\n"
+        "40 27 8:17 / /mnt/x rw - ext4 /dev/sdb1 rw\n"
+        "41 40 8:33 / /mnt/x rw - ext4 /dev/sdc1 rw\n";
+    QStringList seen;
+    for (const MountEntry& entry : parseMountInfo(mountInfo))
+        seen << entry.mountPoint + u'=' + entry.device;
+    EXPECT_EQ(seen, (QStringList{"/=0:31", "/home=0:31", "/srv/big=0:31", "/mnt/x=8:33"}));
+}
+
+TEST(CountedOnce, EachFileSystemOnceByItsFirstVolumeAndNothingUnfitOrUnanswered)
+{
+    auto on = [](const QString& root, const QString& fileSystem, qint64 freeGiB) {
+        VolumeInfo v = volume(root);
+        v.fileSystem = fileSystem;
+        v.freeBytes = freeGiB << 30;
+        return v;
+    };
+    VolumeInfo ram = on("/tmp", "0:40", 4000);
+    ram.holdsPlanets = false;
+    VolumeInfo gone = on("/mnt/nas", "0:50", 0);
+    gone.answered = false;
+    const VolumeList volumes = {on("/srv/big", "0:31", 500), on("/home", "0:31", 500), ram, gone,
+                                on("/media/usb", "8:17", 250), on("/", "0:31", 500)};
+    QStringList once;
+    for (const VolumeInfo& v : countedOnce(volumes))
+        once << v.root;
+    EXPECT_EQ(once, (QStringList{"/srv/big", "/media/usb"}));
+    EXPECT_EQ(spaceForPlanets(ram), 0);
+    EXPECT_EQ(spaceForPlanets(gone), 0);
+    // Without device numbers (Windows drive letters) each root is a file system of its own.
+    EXPECT_TRUE(sameFileSystem(volume("C:"), volume("C:")));
+    EXPECT_FALSE(sameFileSystem(volume("C:"), volume("D:")));
+}
+
 TEST(VolumeOf, MatchesRootsAndDevicesAtComponentBoundaries)
 {
     VolumeList volumes = {volume("/"), volume("/home"), volume("/media/usb", "/dev/sdb1"),

@@ -147,7 +147,7 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
     for (QWidget* widget : tabChain(home->findChild<QLineEdit*>("temporaryPath"), page))
         order << widget->objectName();
     EXPECT_EQ(order, (QStringList{"temporaryPath", "browseButton", "destination", "addDestinationButton", "startTaskButton",
-                                  "cleanButton", "openTaskFolder", "removeTask",
+                                  "cleanButton", "keepExploring", "runsAtOnce", "openTaskFolder", "removeTask",
                                   // the folder chosen automatically at the start, then the one added
                                   "openDirectory", "removeDirectory", "openDirectory", "removeDirectory",
                                   "addDirectoryButton"}));
@@ -309,7 +309,7 @@ TEST_F(ExtrasTest, TheExplorePageDrivenByHand)
     ASSERT_TRUE(waitUntil([&] { return home->explore().destination() == destRoot + "/planets"; }));
 
     const auto volumeAt = [](const QString& root, qint64 free) {
-        return VolumeInfo{root, root, 2 * free, free, free};
+        return VolumeInfo{root, root, 2 * free, free, free, QString(), true, true};
     };
     const struct {
         const char* name;

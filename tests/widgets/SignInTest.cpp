@@ -20,6 +20,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 QJsonObject scenarioWith(const QString& key, const QJsonValue& value)
@@ -203,6 +207,122 @@ TEST_F(SignInTest, OnlyOneStoredCredentialMeansNoAutomaticSignInAndNoMessage)
     EXPECT_EQ(client.topPageName(), "signInPage");
     EXPECT_EQ(requestsTo(service, "/api/signin"), 0);
     EXPECT_TRUE(client.app().overlay().noticeText().isEmpty());
+}
+
+// A keyring stand-in that counts how often it is asked and answers once the test lets it.
+struct ScriptedKeyring {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        std::atomic<int> asks = 0;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    QByteArray key = QByteArray(32, 'K');
+
+    AesGcmSealer::KeyringKeySource source() const
+    {
+        return [shared = shared, key = key]() -> std::optional<QByteArray> {
+            ++shared->asks;
+            std::unique_lock lock(shared->mutex);
+            shared->released.wait(lock, [&] { return shared->open; });
+            return key;
+        };
+    }
+    void answer()
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->open = true;
+        shared->released.notify_all();
+    }
+    void holdBack()
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->open = false;
+    }
+    int asks() const { return shared->asks; }
+};
+
+struct KeyringSignInTest : SignInTest {
+    ScriptedKeyring keyring;
+
+    void SetUp() override
+    {
+        SignInTest::SetUp();
+        client.log().keyring = keyring.source();
+    }
+    ~KeyringSignInTest() override { keyring.answer(); } // no worker is left waiting
+    // ann's sign-in stored under the keyring's key, as a start whose keyring answered leaves it.
+    void storeUnderKeyring()
+    {
+        keyring.answer();
+        client.start();
+        const QFuture<void> prepared = client.app().platform().sealer->prepare();
+        ASSERT_TRUE(waitUntil([&] { return prepared.isFinished(); }));
+        client.storeDemoAccount();
+        ASSERT_TRUE(client.app().openPreferences().needsPreparedSealer("apikey"));
+        keyring.holdBack();
+    }
+};
+
+// The start waits for the keyring with the form live: a sign-in typed meanwhile is the one that
+// counts, and the stored one does not run after it.
+TEST_F(KeyringSignInTest, ASignInTypedWhileTheStartWaitsForTheKeyringIsTheOneThatHolds)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("accounts", QJsonObject{{DevService::demoName(), DevService::demoKey()}, {"bob", "orv-bob"}});
+    service.setScenario(scenario);
+    storeUnderKeyring();
+    const int signInsBefore = requestsTo(service, "/api/signin");
+    client.begin();
+    ASSERT_TRUE(waitUntil([&] { return keyring.asks() == 2; })); // this start asks
+    typeAndSignIn("bob", "orv-bob");
+    // Accepted; it waits for the keyring to seal the key. A second press starts nothing.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(service, "/api/signin") == signInsBefore + 1 &&
+                                       !client.app().overlay().isBusy(); }));
+    QTest::mouseClick(form().signInButton(), Qt::LeftButton);
+    keyring.answer();
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    ASSERT_TRUE(waitUntil([&] { return client.app().signInPage().started(); }));
+    EXPECT_EQ(requestsTo(service, "/api/signin"), signInsBefore + 1);
+    EXPECT_EQ(client.app().credentials().userName, "bob");
+    EXPECT_EQ(prefs().getText("username"), "bob");
+    EXPECT_EQ(prefs().getText("apikey"), "orv-bob");
+    EXPECT_TRUE(client.notices().isEmpty()) << client.notices().join(", ").toStdString();
+}
+
+// A keyring unlocked after the start stopped waiting still signs the stored account in.
+TEST_F(KeyringSignInTest, AKeyThatComesAfterTheWaitStillSignsIn)
+{
+    storeUnderKeyring();
+    client.log().keyringDeadline = std::chrono::milliseconds(300);
+    client.start(); // waits until the start has gone on without the key
+    ASSERT_TRUE(client.app().signInPage().started());
+    EXPECT_EQ(client.topPageName(), "signInPage");
+    keyring.answer();
+    EXPECT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    EXPECT_EQ(client.app().credentials().apiKey, DevService::demoKey());
+}
+
+// The keyring may prompt: it is asked only when a value it sealed is to be opened or a key is
+// to be sealed, never by starts with nothing to open nor by sign-out.
+TEST_F(KeyringSignInTest, TheKeyringIsAskedOnlyToOpenOrSealAKey)
+{
+    keyring.answer();
+    client.start();
+    client.start();
+    EXPECT_EQ(keyring.asks(), 0) << "starts with nothing stored";
+    typeAndSignIn(DevService::demoName(), DevService::demoKey());
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    EXPECT_EQ(keyring.asks(), 1) << "the typed key sealed";
+    ASSERT_TRUE(prefs().needsPreparedSealer("apikey"));
+
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(keyring.asks(), 2) << "the stored key opened";
+    home->signOut();
+    client.start();
+    EXPECT_EQ(keyring.asks(), 2) << "sign-out and the start after it";
 }
 
 TEST_F(SignInTest, ThePictureGoesAboveTheFormAt730AndBesideItAt731)

@@ -4,6 +4,8 @@
 #include "mining/AccountRecords.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/StatusPoll.h"
+#include "shell/SignInForm.h"
+#include "shell/SignInPage.h"
 #include "support/ClientHarness.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <csignal>
@@ -107,6 +110,37 @@ TEST_F(StatusPollTest, RejectedCredentialsClearTheStoreCloseHomeAndEndTheDaemon)
         EXPECT_EQ(client.app().openPreferences().getText("username"), QString());
         EXPECT_EQ(client.app().openPreferences().getText("apikey"), QString());
     }
+}
+
+// A rejection that comes after the user signed out and in as someone else is not theirs.
+TEST_F(StatusPollTest, ALateRejectionClearsOnlyTheAccountItWasFor)
+{
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("accounts", QJsonObject{{DevService::demoName(), DevService::demoKey()}, {"bob", "orv-bob"}});
+    service.setScenario(scenario);
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    // The next poll, ann's, is rejected late.
+    scenario.insert("responses", QJsonObject{{"/api/update", QJsonArray{QJsonObject{
+                                                                 {"body", R"({"success": false})"}, {"delay", 1.5}}}}});
+    service.setScenario(scenario);
+    home->statusPoll().runStatusPoll(false);
+    home->signOut();
+    ASSERT_EQ(client.topPageName(), "signInPage");
+    SignInForm& form = client.app().signInPage().form();
+    form.nameField()->setText("bob");
+    form.apiKeyField()->setText("orv-bob");
+    client.app().signInPage().signIn();
+    ASSERT_TRUE(waitUntil([&] { return client.topPageName() == "homeScreen"; }));
+    const auto stored = [&] {
+        return client.app().openPreferences().getText("username").value_or(QString()) + "/" +
+               client.app().openPreferences().getText("apikey").value_or(QString());
+    };
+    ASSERT_EQ(stored(), "bob/orv-bob");
+    // Long enough for ann's answer to come and be read.
+    EXPECT_FALSE(waitUntil([&] { return stored() != "bob/orv-bob"; }, std::chrono::seconds(5))) << stored().toStdString();
+    EXPECT_EQ(client.topPageName(), "homeScreen");
+    EXPECT_TRUE(client.notices().isEmpty()) << client.notices().join(", ").toStdString();
 }
 
 TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +60,21 @@ struct UpdateTest : ::testing::Test {
         int count = 0;
         for (const QJsonValue& request : service.requests())
             count += request.toObject().value("path") == "/download/Orvane_Setup.exe";
+        return count;
+    }
+    // Files of the Downloads folder this process holds open: a download's partial file, which on
+    // Linux stays unnamed (O_TMPFILE) until the installer is whole.
+    int openInDownloads() const
+    {
+        const QString folder = QDir(client.downloadsFolder()).canonicalPath() + QLatin1Char('/');
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+            if (length > 0)
+                count += QString::fromLocal8Bit(target, int(length)).startsWith(folder);
+        }
         return count;
     }
     // Only the installer itself may sit in the Downloads folder, never a partial one.
@@ -164,6 +180,32 @@ TEST_F(UpdateTest, AMatchingInstallerInTheDownloadsFolderIsUsedAndRunWithoutArgu
     EXPECT_TRUE(home->updateOffer().updateInProgress());
 }
 
+// A first start can be slow, and people click again: one installer runs at a time, and once it
+// has ended, the button runs it again.
+TEST_F(UpdateTest, UpdateNowRunsOneInstallerAtATime)
+{
+    const QByteArray slowInstaller = "#!/bin/sh\necho start >> \"$0.ran\"\nsleep 2\necho end >> \"$0.ran\"\n";
+    writeFile(installer, slowInstaller);
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    offer({{"newversion", "1.1.0"}, {"hash", sha1Hex(slowInstaller)}});
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    auto* updateNow = home->updateDialog()->findChild<QPushButton*>("updateNowButton");
+    const QString ran = installer + ".ran";
+
+    updateNow->click();
+    updateNow->click(); // while the digest is checked
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).contains("start"); }));
+    updateNow->click(); // while it runs
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).contains("end"); }));
+    EXPECT_EQ(readFile(ran), "start\nend\n");
+
+    ASSERT_TRUE(waitUntil([&] { return !home->updateOffer().installerRunning(); }));
+    updateNow->click();
+    ASSERT_TRUE(waitUntil([&] { return readFile(ran).count("start") == 2; }));
+}
+
 TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
 {
     struct Case {
@@ -242,6 +284,30 @@ TEST_F(UpdateTest, SigningOutWhileAStaleInstallerIsHashedEndsTheAttempt)
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
     EXPECT_FALSE(waitUntil([&] { return downloads() > 0; }, std::chrono::seconds(2)));
     EXPECT_EQ(QFileInfo(installer).size(), qint64(1) << 30);
+}
+
+TEST_F(UpdateTest, SigningOutEndsADownloadUnderWay)
+{
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    QJsonObject scenario = DevService::basicScenario();
+    scenario.insert("update", QJsonObject{{"newversion", "1.1.0"}, {"file", served}});
+    // The first bytes of the installer, then nothing more for as long as the client waits.
+    scenario.insert("responses", QJsonObject{{"/download/Orvane_Setup.exe",
+                                              QJsonArray{QJsonObject{{"body", QString(1024, 'x')},
+                                                                     {"contentLength", int(installerBytes.size())},
+                                                                     {"contentType", "application/octet-stream"},
+                                                                     {"stall", true}}}}});
+    service.setScenario(scenario);
+    home->statusPoll().runStatusPoll(false);
+    // The download has begun: its partial file is open.
+    ASSERT_TRUE(waitUntil([&] { return downloads() == 1 && openInDownloads() == 1; })) << downloads();
+    const QPointer<HomeScreen> closed(home);
+    home->signOut();
+    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
+    // Ended with its offer, long before its 30 s stall limit would end it.
+    EXPECT_TRUE(waitUntil([&] { return openInDownloads() == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(downloadsContent().isEmpty()) << downloadsContent().join(", ").toStdString();
 }
 
 TEST_F(UpdateTest, PartialDownloadsOfAnEarlierRunAreRemovedAtStart)

@@ -1,5 +1,6 @@
 // System programs by their full path, with a bound on the wait, and the job that ends the daemons.
 #include "WinTestFolders.h"
+#include "win/InstallerStart.h"
 #include "win/Processes.h"
 
 #include <tlhelp32.h>
@@ -9,12 +10,9 @@
 
 namespace {
 
+using wintest::Recording;
 using wintest::ScratchFolder;
-
-std::wstring standIn()
-{
-    return wintest::programFolder() + L"\\standin.exe";
-}
+using wintest::standIn;
 
 int runningStandIns()
 {
@@ -38,20 +36,6 @@ bool waitFor(auto condition, DWORD timeoutMs = 10000)
     }
     return true;
 }
-
-// The record file the stand-ins write to, for the life of one test.
-class Recording {
-public:
-    explicit Recording(const ScratchFolder& folder) : m_path(folder.path(L"record.txt"))
-    {
-        SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", m_path.c_str());
-    }
-    ~Recording() { SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", nullptr); }
-    std::wstring text() const { return wintest::readWide(m_path); }
-
-private:
-    std::wstring m_path;
-};
 
 TEST(SystemPrograms, RunFromTheSystemFolderNeverFromTheProgramsOrTheCurrentFolder)
 {
@@ -157,3 +141,79 @@ TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildre
 }
 
 } // namespace
+
+namespace {
+
+// What the installer start's seam was asked, and what it answers.
+struct StarterScript {
+    unsigned long createError = 0;   // 0: creation succeeds
+    int created = 0;
+    int elevated = 0;
+    std::wstring elevatedPath;
+};
+StarterScript script;
+int fakeProcess;
+
+void* scriptedCreate(const std::wstring&, unsigned long* error)
+{
+    ++script.created;
+    if (script.createError) {
+        *error = script.createError;
+        return nullptr;
+    }
+    return &fakeProcess;
+}
+
+void* scriptedElevate(const std::wstring& application, unsigned long*)
+{
+    ++script.elevated;
+    script.elevatedPath = application;
+    return &fakeProcess;
+}
+
+} // namespace
+
+TEST(InstallerStart, AnInstallerRunsWithoutArgumentsAndIsWaitedFor)
+{
+    ScratchFolder folder(L"installer-start");
+    Recording recording(folder);
+    const win::StartedInstaller started = win::startInstaller(standIn());
+    ASSERT_NE(started.process, nullptr) << started.error;
+    EXPECT_FALSE(started.elevated);
+    EXPECT_EQ(WaitForSingleObject(started.process, 10000), WAIT_OBJECT_0);
+    CloseHandle(started.process);
+    EXPECT_EQ(recording.text(), win::quoteArgument(standIn()) + L"\n");
+
+    const win::StartedInstaller missing = win::startInstaller(folder.path(L"gone.exe"));
+    EXPECT_EQ(missing.process, nullptr);
+    EXPECT_EQ(missing.error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+}
+
+// Only an installer that asks for elevation goes through the prompt; other failures stay failures.
+TEST(InstallerStart, OnlyElevationRequiredGoesThroughTheElevationPrompt)
+{
+    const win::InstallerStarters starters{scriptedCreate, scriptedElevate};
+    const struct {
+        unsigned long createError;
+        bool started;
+        bool elevated;
+    } cases[] = {
+        {0, true, false},
+        {win::errorElevationRequired, true, true},
+        {ERROR_ACCESS_DENIED, false, false},
+        {ERROR_BAD_EXE_FORMAT, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.createError);
+        script = StarterScript{c.createError};
+        const win::StartedInstaller started = win::startInstaller(L"C:\\Downloads\\Orvane_Setup.exe", starters);
+        EXPECT_EQ(started.process != nullptr, c.started);
+        EXPECT_EQ(started.elevated, c.elevated);
+        EXPECT_EQ(script.created, 1);
+        EXPECT_EQ(script.elevated, c.elevated ? 1 : 0);
+        if (c.elevated)
+            EXPECT_EQ(script.elevatedPath, L"C:\\Downloads\\Orvane_Setup.exe");
+        if (!c.started)
+            EXPECT_EQ(started.error, c.createError);
+    }
+}

@@ -73,4 +73,24 @@ inline std::wstring readWide(const std::wstring& path)
     CloseHandle(file);
     return text;
 }
+
+inline std::wstring standIn()
+{
+    return programFolder() + L"\\standin.exe";
+}
+
+// The record file the stand-ins write to, for the life of one test.
+class Recording {
+public:
+    explicit Recording(const ScratchFolder& folder) : m_path(folder.path(L"record.txt"))
+    {
+        SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", m_path.c_str());
+    }
+    ~Recording() { SetEnvironmentVariableW(L"ORVANE_STANDIN_RECORD", nullptr); }
+    std::wstring text() const { return wintest::readWide(m_path); }
+
+private:
+    std::wstring m_path;
+};
+
 } // namespace wintest

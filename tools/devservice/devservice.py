@@ -74,7 +74,7 @@ PAGES = {
 SCENARIO_KEYS = {"accounts", "endpoints", "data", "news", "update", "extra", "omit", "responses"}
 UPDATE_KEYS = {"newversion", "force", "changelog", "file", "fileBytes", "hash", "downloadStatus"}
 RESPONSE_KEYS = {"status", "contentType", "body", "bodyEncoding", "bodyBase64", "bodyRepeat",
-                 "contentLength", "headers", "delay", "hang", "repeat"}
+                 "contentLength", "headers", "delay", "hang", "stall", "repeat"}
 
 
 class ScenarioError(Exception):
@@ -134,12 +134,14 @@ def _parse_response(path, i, e):
            where + ": delay must be a number of seconds >= 0")
     hang = e.get("hang", False)
     _check(isinstance(hang, bool), where + ": hang must be true or false")
+    stall = e.get("stall", False)
+    _check(isinstance(stall, bool), where + ": stall must be true or false")
     repeat = e.get("repeat", 1)
     _check(repeat is True or (_is_int(repeat) and repeat >= 1),
            where + ": repeat must be an integer >= 1 or true")
     return {"status": status, "contentType": ctype, "body": body, "bodyRepeat": rep,
             "contentLength": clen, "headers": headers, "delay": float(delay), "hang": hang,
-            "repeat": repeat}
+            "stall": stall, "repeat": repeat}
 
 
 def parse_scenario(raw, base_dir):
@@ -560,6 +562,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.send_bytes(e["status"], e["contentType"], e["body"], e["headers"],
                         e["contentLength"], e["bodyRepeat"])
+        if e["stall"]:
+            self.hang()
 
     def hang(self):
         """Keeps the connection open without answering until the client closes it."""

@@ -250,6 +250,18 @@ class DevServiceTest(unittest.TestCase):
         self.assertEqual(cm.exception.partial, b"\x00\xfe")
         self.assertEqual(svc.api("/api/news", news)[1], {})
 
+    def test_a_stalled_answer_sends_its_body_and_keeps_the_connection_open(self):
+        svc = self.start({"responses": {"/x": [{"status": 404, "body": "part", "contentLength": 100,
+                                               "stall": True}]}})
+        with socket.create_connection((svc.host, svc.port), timeout=1) as sock:
+            sock.sendall(b"GET /x HTTP/1.1\r\nHost: x\r\n\r\n")
+            received = b""
+            while not received.endswith(b"part"):
+                received += sock.recv(4096)
+            self.assertIn(b" 404 ", received.split(b"\r\n")[0] + b" ")
+            with self.assertRaises(socket.timeout):
+                sock.recv(4096)  # neither more bytes nor a close
+
     def test_a_negative_chunk_size_is_refused_at_once(self):
         svc = self.start()
         with socket.create_connection((svc.host, svc.port), timeout=3) as sock:

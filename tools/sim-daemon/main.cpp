@@ -1,7 +1,8 @@
 // A stand-in for orvane_daemon, for the demo and the tests. Mining mode (four arguments: address,
 // port, Base64 user name, API key) runs until it is killed. Plotting mode (two arguments:
 // temporary folder, destination folder) reports an identifier and its progress over a few
-// seconds, writes a small planet file into the destination and exits 0.
+// seconds, writes a small planet file into the destination and exits 0 (1 when the planet
+// cannot be written, for instance into a folder that does not exist).
 //
 // Tests steer it through the environment:
 //   ORVANE_SIM_RECORD      file to which every start appends one line: pid, working folder, arguments
@@ -125,7 +126,14 @@ int plot(const std::string& destination)
     }
     if (exitCode != 0)
         return exitCode;
-    std::ofstream(destination + "/" + id + ".planet") << "simulated planet " << id << "\n";
+    // As the real daemon does, a planet that cannot be written is a failed run.
+    std::ofstream planet(destination + "/" + id + ".planet");
+    planet << "simulated planet " << id << "\n";
+    planet.close();
+    if (!planet) {
+        std::fprintf(stderr, "cannot write the planet into %s\n", destination.c_str());
+        return 1;
+    }
     emit("Finished\r\n");
     return 0;
 }

@@ -20,6 +20,7 @@ DEMO_NAME = 'demo'
 DEMO_KEY = 'orv-demo-4c1d9a2e'
 FIRST_ENDPOINT = ['127.0.0.1', 7451]
 SECOND_ENDPOINT = ['127.0.0.1', 7452]
+THIRD_ENDPOINT = ['127.0.0.1', 7453]
 SCREEN = (1600, 1000)
 # The simulated run's planet: digits and letters OCR does not confuse with each other.
 PLANET_ID = '4a7e3c9d2e7f4a5c'
@@ -340,10 +341,12 @@ class Run:
         self.x('xdotool', 'key', '--delay', '60', *keys)
 
     # ----- the service -----
-    def write_scenario(self, update=False):
+    def write_scenario(self, update=None, endpoints=None):
+        """The service's answers; `update`: the installer file of an offered 1.0.6, or none. The
+        account's first poll gets the first endpoint, every later one the last."""
         scenario = {
             'accounts': {DEMO_NAME: DEMO_KEY},
-            'endpoints': [FIRST_ENDPOINT, SECOND_ENDPOINT],
+            'endpoints': endpoints or [FIRST_ENDPOINT, SECOND_ENDPOINT],
             'data': {'count': 3, 'eventcount': 1, 'crystal': 1534.5, 'invitee': 2, 'moreonline': 20,
                      'morepeople': 5, 'morespace': 10, 'addspace': 0},
             'news': None,
@@ -351,7 +354,7 @@ class Run:
         }
         if update:
             scenario['update'] = {'newversion': '1.0.6', 'changelog': 'Faster planets.',
-                                  'file': str(self.args.installer_standin)}
+                                  'file': str(Path(update).resolve())}
         temporary = self.scenario.with_suffix('.tmp')
         temporary.write_text(json.dumps(scenario))
         temporary.replace(self.scenario)
@@ -375,6 +378,8 @@ class Run:
         self.cleanups.append(lambda: subprocess.run(['wineserver', '-k'], env=self.env()))
         system32 = self.prefix / 'drive_c/windows/system32'
         self.require('Wine prefix made', system32.is_dir())
+        # A new prefix says Windows 7; the client and its installer need Windows 10 1809 or later.
+        self.wine('winecfg', '-v', 'win10', timeout=120)
         # Wine has no powercfg.exe: a stand-in records how the client calls it.
         shutil.copy(self.args.recorder, system32 / 'powercfg.exe')
         trusted = self.wine(str(self.args.trust_root), self.win_path(self.args.cert_der.resolve()))
@@ -399,6 +404,9 @@ class Run:
                     'data/tessel_assets/assets/orvane_daemon/orvane_daemon.exe', 'Qt6Core.dll',
                     'platforms/qwindows.dll', 'tls/qschannelbackend.dll', 'imageformats/qwebp.dll',
                     'Uninstall.exe']
+        if self.args.with_vdf:
+            daemon = 'data/tessel_assets/assets/orvane_daemon/'
+            expected += [daemon + 'orvavdf.cp312-win_amd64.pyd', daemon + 'libgmp-10.dll']
         missing = [f for f in expected if not (folder / f).exists()]
         self.check('the installed layout has the program, data\\app.so, the assets and the daemon',
                    not missing, f'missing {missing}')
@@ -429,6 +437,33 @@ class Run:
             process.kill()
             return None
 
+    def stop_clients(self):
+        """No client, daemon, installer or stand-in of this prefix left running: asked to end
+        first, then ended by force."""
+        if self.processes('orvane.exe'):
+            try:
+                self.run_client('--exit', timeout=45)
+            except Exception as error:  # a step's mess never stops the next step
+                print(f'     stopping the client: {error}', flush=True)
+        for image in ('orvane.exe', 'orvane_daemon.exe', 'Orvane_Setup.exe', 'bare_window.exe', 'Uninstall.exe',
+                      'Au_.exe'):
+            for pid in self.processes(image):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+        self.wait_until(lambda: not self.processes('orvane.exe') and not self.processes('orvane_daemon.exe'), 15)
+
+    def registry_value(self, key, name):
+        """A value as the running Wine server has it (the .reg files are written later)."""
+        out = subprocess.run(['wine', 'reg', 'query', key, '/v', name], env=self.env(), capture_output=True,
+                             text=True, timeout=60).stdout
+        for line in out.splitlines():
+            cells = line.split(None, 2)
+            if len(cells) == 3 and cells[0] == name:
+                return cells[2].strip()
+        return None
+
     def end_client(self, client):
         code = self.run_client('--exit')
         try:
@@ -452,6 +487,12 @@ def main():
     parser.add_argument('--installer', type=Path, required=True)
     parser.add_argument('--recorder', type=Path, required=True)
     parser.add_argument('--installer-standin', type=Path, required=True)
+    parser.add_argument('--update-installer', type=Path, required=True,
+                        help='the 1.0.6 installer the in-app update downloads and runs')
+    parser.add_argument('--update-layout', type=Path, required=True,
+                        help='the folder the 1.0.6 installer was packed from')
+    parser.add_argument('--ca-cert', type=Path, required=True,
+                        help='the CA of the throw-away signing certificate')
     parser.add_argument('--bare-window', type=Path, required=True)
     parser.add_argument('--tls-download-check', type=Path, required=True)
     parser.add_argument('--devservice', type=Path, required=True)
@@ -461,6 +502,9 @@ def main():
     parser.add_argument('--cert-der', type=Path, required=True)
     parser.add_argument('--trust-root', type=Path, required=True)
     parser.add_argument('--foreground', type=Path, required=True)
+    parser.add_argument('--pipe-squatter', type=Path, required=True,
+                        help="a program that takes the client's pipe name first")
+    parser.add_argument('--with-vdf', action='store_true', help="the daemon's VDF module is shipped")
     parser.add_argument('--screens', default='screens-windows')
     parser.add_argument('--keep', action='store_true', help='keep the temporary folder')
     args = parser.parse_args()

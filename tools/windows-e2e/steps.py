@@ -9,7 +9,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, Failed
+from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, THIRD_ENDPOINT, Failed
 
 # The theme's accent, on buttons and running bars, and the green of a run that ended ok.
 BLUE, GREEN = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
@@ -23,17 +23,64 @@ def all_steps(run):
     run.make_prefix()
     volume = make_volume(run)
     run.install()
-    client, window = first_start(run)
-    manual_sign_in(run, window)
-    explore_run(run, window, volume)
-    endpoint_change_and_update(run, window)
-    whole_downloads(run)
-    second_start(run, window)
-    tray_exit(run, client)
-    automatic_sign_in_and_exit(run)
-    killed_client_leaves_no_daemon(run)
-    working_set(run)
-    uninstall(run)
+    step(run, signatures)
+    step(run, first_use, volume)
+    step(run, endpoint_change_and_update)
+    step(run, whole_downloads)
+    step(run, second_start)
+    step(run, tray_exit)
+    step(run, taken_pipe_name)
+    step(run, automatic_sign_in_and_exit)
+    step(run, exit_returns_once_the_client_has_ended)
+    step(run, killed_client_leaves_no_daemon)
+    step(run, silent_install_over_a_running_client)
+    step(run, working_set)
+    step(run, uninstall_ends_a_running_client)
+
+
+def step(run, action, *arguments):
+    """One step: a failure that stops it is one failure, and the next step starts with no client
+    running, whatever this one left behind."""
+    print(f'---- {action.__name__}', flush=True)
+    try:
+        action(run, *arguments)
+    except Failed as failure:
+        print(f'     step stopped: {failure}', flush=True)
+    except Exception as error:  # a broken step is a failure of its own, not of the run
+        run.check(f'{action.__name__} runs to its end', False, f'{type(error).__name__}: {error}')
+    finally:
+        run.stop_clients()
+
+
+def pe_files(folder):
+    return sorted(p for p in folder.rglob('*') if p.is_file() and p.read_bytes()[:2] == b'MZ')
+
+
+def signatures(run):
+    """Every program file shipped, the uninstaller and both installers carry a SHA-256
+    Authenticode signature that chains to the signing CA."""
+    files = pe_files(run.install_folder()) + [Path(run.args.installer), Path(run.args.update_installer)]
+    bad = []
+    for path in files:
+        verified = subprocess.run(['osslsigncode', 'verify', '-CAfile', str(run.args.ca_cert), '-in', str(path)],
+                                  capture_output=True, text=True)
+        if verified.returncode != 0 or 'Signature verification: ok' not in verified.stdout \
+                or 'SHA256' not in verified.stdout.upper().replace('-', ''):
+            bad.append(f'{path.name}: {(verified.stdout + verified.stderr).strip().splitlines()[-1:]}')
+    names = {p.name for p in files}
+    run.check(f'{len(files)} program files, the uninstaller and the installers are signed (SHA-256)',
+              not bad and {'orvane.exe', 'app.so', 'Qt6Core.dll', 'qwindows.dll', 'orvane_daemon.exe',
+                           'Uninstall.exe', 'Orvane_Setup.exe'} <= names, f'{bad[:4]} of {sorted(names)[:8]}')
+
+
+def client_and_window(run, seconds=90):
+    """A running client's window: the one running, or a new client's."""
+    if not run.processes('orvane.exe'):
+        run.start_client()
+    window = run.client_window(seconds)
+    if window is None:
+        raise Failed('the client shows its window')
+    return window
 
 
 def make_volume(run):
@@ -58,6 +105,12 @@ def make_volume(run):
     subprocess.run(['wineserver', '-k'], env=run.env())
     subprocess.run(['wineserver', '-w'], env=run.env())
     return drive
+
+
+def first_use(run, volume):
+    client, window = first_start(run)
+    manual_sign_in(run, window)
+    explore_run(run, window, volume)
 
 
 def first_start(run):
@@ -147,6 +200,9 @@ def explore_run(run, window, volume):
         run.screenshot('explore-no-run')
     run.require('a plotting run starts', bool(plotted))
     temporary, destination = plotted[0]['args']
+    cwd = plotted[0]['cwd'].replace('\\', '/').lower()
+    run.check("the run works in the daemon's folder", cwd.endswith('/data/tessel_assets/assets/orvane_daemon'),
+              plotted[0]['cwd'])
     run.check('the run works on the roomy drive D:',
               temporary.upper().startswith('D:\\') and destination.upper().startswith('D:\\'),
               str(plotted[0]['args']))
@@ -191,9 +247,16 @@ def explore_run(run, window, volume):
     run.check('the row ends "ok": its bar full and green', bool(full), f'{full} green pixels')
 
 
-def endpoint_change_and_update(run, window):
-    first_daemon = run.processes('orvane_daemon.exe')
-    run.write_scenario(update=True)
+def endpoint_change_and_update(run):
+    """The service names a new endpoint and offers 1.0.6; "Update Now" runs the real 1.0.6
+    installer, which ends the running client, replaces every file and starts the new client."""
+    before = len(run.mining_starts())
+    window = client_and_window(run)
+    run.require('the client signs in by itself',
+                bool(run.wait_until(lambda: len(run.mining_starts()) > before, 60)))
+    first_daemon = run.wait_until(lambda: run.processes('orvane_daemon.exe'), 30)
+    # The next poll names another endpoint and offers 1.0.6.
+    run.write_scenario(update=run.args.update_installer, endpoints=[THIRD_ENDPOINT])
     run.require('the side menu opens Settings', run.click_word(window, 'Settings'))
     run.screenshot('settings')
     if not run.click_word(window, 'Check', 5):
@@ -201,7 +264,7 @@ def endpoint_change_and_update(run, window):
         version = run.find_word(window, 'Version', 5)
         run.require('Check Update is there', version is not None)
         run.click(window, 924, int(version[1]))
-    second = run.wait_until(lambda: [s for s in run.mining_starts() if s['args'][1] == str(SECOND_ENDPOINT[1])], 30)
+    second = run.wait_until(lambda: [s for s in run.mining_starts()[before:] if s['args'][1] == str(THIRD_ENDPOINT[1])], 30)
     run.check('a new endpoint from the service restarts the daemon with it', bool(second))
     time.sleep(2)
     now = run.processes('orvane_daemon.exe')
@@ -209,37 +272,90 @@ def endpoint_change_and_update(run, window):
               len(now) == 1 and now != first_daemon, f'before {first_daemon}, now {now}')
 
     downloads = run.profile() / 'Downloads/Orvane_Setup.exe'
-    fetched = run.wait_until(lambda: run.api_calls('/download/Orvane_Setup.exe') and downloads.exists(), 30)
+    served = Path(run.args.update_installer).read_bytes()
+    fetched = run.wait_until(lambda: run.api_calls('/download/Orvane_Setup.exe') and downloads.exists()
+                             and downloads.stat().st_size == len(served), 60)
     run.check('the installer is downloaded into Downloads', bool(fetched))
-    run.check('the downloaded installer is the one served',
-              downloads.exists() and downloads.read_bytes() == Path(run.args.installer_standin).read_bytes())
+    run.check('the downloaded installer is the one served', downloads.exists() and downloads.read_bytes() == served)
     # The offer is a dialog window of its own, over the client's.
     dialogs = run.wait_until(lambda: run.visible_windows('^Update available$'), 30)
-    if not run.check('the update offer shows', bool(dialogs)):
-        return
+    run.require('the update offer shows', bool(dialogs))
     dialog = dialogs[0]
     run.nudge(dialog)
     run.find_word(dialog, 'Now', 10)
     run.screenshot('update-offer')
     text = run.text(dialog)
     run.check('it names the version and the changelog', '1.0.6' in text and 'Faster' in text, text[:300])
+
+    # What the earlier version listed and this one does not ship goes; what the user put there,
+    # and a listed path that leaves the folder, stay.
+    folder = run.install_folder()
+    (folder / 'retired-plugin.dll').write_bytes(b'MZ retired')
+    (folder / 'notes-of-the-user.txt').write_text('mine')
+    outside = folder.parent / 'outside.txt'
+    outside.write_text('not the installer\'s')
+    with open(folder / 'installed-files.txt', 'a', newline='') as listed:
+        listed.write('retired-plugin.dll\r\n..\\outside.txt\r\n')
+
+    old_clients = run.processes('orvane.exe')
+    signins = len(run.api_calls('/api/signin'))
+    starts = len(run.mining_starts())
     missed = run.click_button(dialog, BLUE, 'Update Now')
-    run.check('Update Now is there', missed is None, f'buttons {missed}')
-    ran = run.wait_until(lambda: [r for r in run.lines(run.program_runs)
-                                  if r['program'].lower().endswith('\\downloads\\orvane_setup.exe')], 20)
-    run.check('Update Now starts the verified installer', bool(ran))
-    # The dialog stays open after the run; Later closes it. The run blanked it again.
-    run.nudge(dialog, 20, 560)
-    missed = run.click_button(dialog, BLUE, 'Later')
+    run.require('Update Now is there', missed is None, f'buttons {missed}')
+    started = run.wait_until(lambda: run.processes('Orvane_Setup.exe'), 60)
+    run.check('Update Now starts the downloaded installer', bool(started))
+    if run.wait_until(lambda: run.visible_windows('Orvane Setup'), 20):
+        run.screenshot('update-installing')
+    ended = run.wait_until(lambda: not any(pid in run.processes('orvane.exe') for pid in old_clients), 90)
+    run.check('the installer ends the running client', bool(ended))
+    finished = run.wait_until(lambda: not run.processes('Orvane_Setup.exe'), 180)
+    run.require('the installer finishes', bool(finished))
+    run.screenshot('after-update')
+
+    layout = Path(run.args.update_layout)
+    shipped = sorted(p.relative_to(layout) for p in layout.rglob('*') if p.is_file())
+    differing = [str(p) for p in shipped if not (folder / p).is_file()
+                 or (folder / p).read_bytes() != (layout / p).read_bytes()]
+    # The earlier files' contents may equal the new ones': a replaced file also has the new build's time.
+    stale = [str(p) for p in shipped if (folder / p).is_file()
+             and abs((folder / p).stat().st_mtime - (layout / p).stat().st_mtime) > 2]
+    run.check(f'every installed file is the 1.0.6 build\'s ({len(shipped)} files)', not differing and not stale,
+              f'differ {differing[:6]}, older {stale[:6]}')
+    program = (folder / 'orvane.exe').read_bytes()
+    key = 'FileVersion'.encode('utf-16-le')
+    at = program.find(key)
+    run.check("orvane.exe's version block says 1.0.6",
+              at >= 0 and '1.0.6'.encode('utf-16-le') in program[at:at + 64])
+    shown = run.registry_value('HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane',
+                               'DisplayVersion')
+    run.check('the uninstall entry says 1.0.6', shown == '1.0.6', str(shown))
+    run.check('a file only the earlier version shipped is removed', not (folder / 'retired-plugin.dll').exists())
+    run.check("the user's own file and a path outside the folder stay",
+              (folder / 'notes-of-the-user.txt').exists() and outside.exists())
+    (folder / 'notes-of-the-user.txt').unlink(missing_ok=True)
+    outside.unlink(missing_ok=True)
+
+    signed = run.wait_until(lambda: len(run.api_calls('/api/signin')) > signins, 90)
+    run.check('the new client starts and signs in by itself', bool(signed))
+    mining = run.wait_until(lambda: len(run.mining_starts()) > starts, 60)
+    run.check('and mines again', bool(mining))
+
+    # The new client is offered the same version again; Later closes the offer.
+    dialogs = run.wait_until(lambda: run.visible_windows('^Update available$'), 60)
+    run.require('the offer shows in the new client', bool(dialogs))
+    run.nudge(dialogs[0], 20, 560)
+    missed = run.click_button(dialogs[0], BLUE, 'Later')
     closed = missed is None and run.wait_until(lambda: not run.visible_windows('^Update available$'), 10)
     if not closed:
         run.screenshot('update-offer-later')
     run.check('Later closes the offer', bool(closed), f'buttons {missed}' if missed is not None else 'still open')
+    run.write_scenario()
 
 
 def whole_downloads(run, count=30):
     """The installer the service now offers, again and again over the installed Qt's TLS, each
     connection closed by the service after the body: every download must arrive whole."""
+    run.write_scenario(update=run.args.installer_standin)
     program = run.install_folder() / 'tls_download_check.exe'
     shutil.copy(run.args.tls_download_check, program)
     url = f'https://127.0.0.1:{run.args.port}/download/Orvane_Setup.exe'
@@ -248,6 +364,7 @@ def whole_downloads(run, count=30):
                              text=True, timeout=300).stdout
     finally:
         program.unlink()
+        run.write_scenario()
     served = Path(run.args.installer_standin).read_bytes()
     expected = {'size': len(served), 'sha1': hashlib.sha1(served).hexdigest(), 'error': ''}
     results = [json.loads(line) for line in out.splitlines() if line.startswith('{')]
@@ -263,32 +380,42 @@ def start_bare_window(run):
     return run.wine(str(program), wait=False), program
 
 
+def end_bare_window(run, bare, program):
+    bare.kill()
+    bare.wait()
+    run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
+    program.unlink(missing_ok=True)
+
+
 def above(run, upper, lower):
     order = run.stacking()
     return upper in order and lower in order and order.index(upper) > order.index(lower)
 
 
-def second_start(run, window):
+def second_start(run):
+    window = client_and_window(run)
+    # A client that has only just started may still bring itself forward once signed in.
+    run.find_word(window, 'Dashboard', 30)
+    time.sleep(3)
     # Another program's window covers the client and takes the focus.
     cover, bare_program = start_bare_window(run)
-    covering = run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
-    run.require('another window covers the client', bool(covering))
-    run.click(covering[0], 200, 200)
-    on_top = run.wait_until(lambda: above(run, covering[0], window), 5)
-    run.check('the covering window is above the client', bool(on_top))
-    run.check('and has the keyboard focus', run.wait_until(lambda: run.foreground() == 'Bare', 5),
-              f'the foreground is "{run.foreground()}"')
-    code = run.run_client('--from-a-second-start')
-    run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
-    raised = run.wait_until(lambda: above(run, window, covering[0]), 10)
-    run.check('the first window comes to the front', bool(raised), str(run.stacking()))
-    # As Windows has it: under Wine, X's focus stays where the last click put it.
-    focused = run.wait_until(lambda: run.foreground() == 'Orvane', 5)
-    run.check('and takes the keyboard focus', bool(focused), f'the foreground is "{run.foreground()}"')
-    cover.kill()
-    cover.wait()
-    run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
-    bare_program.unlink()
+    try:
+        covering = run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
+        run.require('another window covers the client', bool(covering))
+        run.click(covering[0], 200, 200)
+        on_top = run.wait_until(lambda: above(run, covering[0], window), 5)
+        run.check('the covering window is above the client', bool(on_top))
+        run.check('and has the keyboard focus', run.wait_until(lambda: run.foreground() == 'Bare', 5),
+                  f'the foreground is "{run.foreground()}"')
+        code = run.run_client('--from-a-second-start')
+        run.check('a second start hands over and exits 0', code == 0, f'exit {code}')
+        raised = run.wait_until(lambda: above(run, window, covering[0]), 10)
+        run.check('the first window comes to the front', bool(raised), str(run.stacking()))
+        # As Windows has it: under Wine, X's focus stays where the last click put it.
+        focused = run.wait_until(lambda: run.foreground() == 'Orvane', 5)
+        run.check('and takes the keyboard focus', bool(focused), f'the foreground is "{run.foreground()}"')
+    finally:
+        end_bare_window(run, cover, bare_program)
 
 
 def tray_icon(run):
@@ -297,47 +424,85 @@ def tray_icon(run):
     return panel >= 0 and 'has no name' in tree[panel:panel + 2000]
 
 
-def tray_exit(run, client):
-    run.check('the tray icon sits in the tray', bool(run.wait_until(lambda: tray_icon(run), 10)))
-    panels = run.visible_windows('^panel$')
-    if not panels:
-        run.check('the tray panel is found', False)
-        return
-    left, top, width, height = run.geometry(panels[0])
-    # trayer puts the one icon at the right end of its panel.
-    run.x('xdotool', 'mousemove', str(left + width - height // 2), str(top + height // 2))
-    run.x('xdotool', 'click', '3')
-    time.sleep(1)
-    run.screenshot('tray-menu')
-    menu_exit = None
+def tray_menu(run, top):
+    """The tray menu's window, once mapped: a small window below the panel's top that reads Exit."""
     for candidate in run.x('xdotool', 'search', '--onlyvisible', '--name', '.*').split():
         x0, y0, w, h = run.geometry(int(candidate))
-        if w and h and w < 400 and h < 300 and y0 > top:
-            where = run.find_word(int(candidate), 'Exit', 2)
+        if w and h and w < 400 and h < 300 and y0 is not None and y0 > top:
+            where = run.find_word(int(candidate), 'Exit', 1)
             if where:
-                run.click(int(candidate), int(where[0]), int(where[1]))
-                menu_exit = candidate
-                break
-    run.check("the tray menu's Exit is there", menu_exit is not None)
+                return int(candidate), where
+    return None
+
+
+def tray_exit(run):
+    client_and_window(run)
+    clients = run.processes('orvane.exe')
+    run.check('the tray icon sits in the tray', bool(run.wait_until(lambda: tray_icon(run), 30)))
+    # The panel may place the icon a moment after it appears: the right-click is tried again,
+    # a bounded number of times, until the menu is mapped.
+    menu = None
+    for attempt in range(6):
+        panels = run.visible_windows('^panel$')
+        if not panels:
+            time.sleep(1)
+            continue
+        left, top, width, height = run.geometry(panels[0])
+        # trayer puts the one icon at the right end of its panel.
+        run.x('xdotool', 'mousemove', str(left + width - height // 2), str(top + height // 2))
+        run.x('xdotool', 'click', '3')
+        menu = run.wait_until(lambda: tray_menu(run, top), 4, 0.5)
+        if menu:
+            break
+        run.key('Escape')
+    run.screenshot('tray-menu')
+    run.require("the tray menu opens with Exit", menu is not None)
+    window, where = menu
+    run.click(window, int(where[0]), int(where[1]))
     # Exit asks first, in a dialog window of its own over the client's.
     dialogs = run.wait_until(lambda: run.visible_windows('^Exit Application\\?$'), 15)
-    run.check('Exit asks first', bool(dialogs))
-    if dialogs:
-        run.nudge(dialogs[0], 20, 560)
-        run.find_word(dialogs[0], 'Exit', 10)
-        run.screenshot('exit-question')
-        text = run.text(dialogs[0])
-        labels = [label for label, _, _ in run.buttons(dialogs[0], BLUE)]
-        run.check('the question reads back with Cancel and OK',
-                  'crystals' in text and labels == ['Cancel', 'OK'], f'{text[:200]} {labels}')
-        missed = run.click_button(dialogs[0], BLUE, 'OK', 5)
-        run.check('OK is there', missed is None, f'buttons {missed}')
-    try:
-        code = client.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        code = None
-    run.check("the tray's Exit ends the client with 0", code == 0, f'exit {code}')
+    run.require('Exit asks first', bool(dialogs))
+    run.nudge(dialogs[0], 20, 560)
+    run.find_word(dialogs[0], 'Exit', 10)
+    run.screenshot('exit-question')
+    text = run.text(dialogs[0])
+    labels = [label for label, _, _ in run.buttons(dialogs[0], BLUE)]
+    run.check('the question reads back with Cancel and OK',
+              'crystals' in text and labels == ['Cancel', 'OK'], f'{text[:200]} {labels}')
+    missed = run.click_button(dialogs[0], BLUE, 'OK', 5)
+    run.check('OK is there', missed is None, f'buttons {missed}')
+    gone = run.wait_until(lambda: not any(pid in run.processes('orvane.exe') for pid in clients), 30)
+    run.check("the tray's Exit ends the client", bool(gone))
     run.check('no daemon outlives Exit', bool(run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 15)))
+
+
+def taken_pipe_name(run):
+    """Another program takes the client's pipe name first, as another account could: the client
+    says so in a message box and exits 1, instead of ending without a word."""
+    squatter = subprocess.Popen(['wine', str(run.args.pipe_squatter)], env=run.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+    try:
+        ready = squatter.stdout.readline().strip()
+        run.require('another program holds the pipe name', ready == 'ready', ready)
+        client = run.start_client()
+        boxes = run.wait_until(lambda: run.visible_windows('^Orvane$'), 60)
+        run.require('the client shows a message box', bool(boxes))
+        run.nudge(boxes[0], 20, 560)
+        run.find_word(boxes[0], 'program', 10)
+        run.screenshot('pipe-name-taken')
+        text = run.text(boxes[0])
+        run.check('it says another program uses its name', 'another' in text and 'program' in text, text[:200])
+        run.key('Return')
+        try:
+            code = client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+        run.check('and the client exits 1', code == 1, f'exit {code}')
+    finally:
+        squatter.kill()
+        squatter.wait()
+        for pid in run.processes('pipe-squatter.exe'):
+            os.kill(pid, signal.SIGKILL)
 
 
 def automatic_sign_in_and_exit(run):
@@ -366,11 +531,34 @@ def automatic_sign_in_and_exit(run):
     run.wait_until(lambda: len(powercfg_calls()) >= 2, 20)
     calls = powercfg_calls()
     run.check('powercfg.exe is run from System32 for mains then battery',
-              calls == [['-x', 'disk-timeout-ac', '0'], ['-x', 'disk-timeout-dc', '0']], str(calls))
+              calls[-2:] == [['-x', 'disk-timeout-ac', '0'], ['-x', 'disk-timeout-dc', '0']], str(calls))
     code, ended = run.end_client(client)
     run.check('orvane.exe --exit exits 0 and ends the client with 0', code == 0 and ended == 0,
               f'--exit {code}, client {ended}')
     run.check('--exit leaves no daemon', bool(run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 15)))
+
+
+def exit_returns_once_the_client_has_ended(run):
+    """Whoever runs --exit (the installer) replaces files next: when it returns, the client and its
+    daemons are gone. Five rounds: a client still running right after shows in most of them."""
+    late = []
+    for round_ in range(5):
+        client = run.start_client()
+        run.require('the client starts mining', bool(run.wait_until(
+            lambda: run.processes('orvane_daemon.exe'), 60)))
+        code = run.run_client('--exit')
+        # Wine's host process may take a moment to go once its Windows process has ended; an
+        # --exit that returns early leaves the client running for seconds (it still ends the
+        # daemons with taskkill.exe).
+        time.sleep(0.5)
+        still = run.processes('orvane.exe') + run.processes('orvane_daemon.exe')
+        if code != 0 or still:
+            late.append(f'round {round_}: exit {code}, still running {still}')
+        try:
+            client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            late.append(f'round {round_}: the client did not end')
+    run.check('--exit returns 0 only once the client and its daemons have ended', not late, '; '.join(late))
 
 
 def killed_client_leaves_no_daemon(run):
@@ -385,6 +573,54 @@ def killed_client_leaves_no_daemon(run):
     gone = run.wait_until(lambda: not run.processes('orvane_daemon.exe'), 20)
     run.check('a client killed from outside leaves no daemon (its job ends them)', bool(gone),
               str(run.processes('orvane_daemon.exe')))
+
+
+def file_states(folder):
+    """Each file's change time, modification time and size: a file written again, even with the
+    same bytes and time stamp, has a new change time."""
+    return {str(p.relative_to(folder)): (p.stat().st_ctime_ns, p.stat().st_mtime_ns, p.stat().st_size)
+            for p in folder.rglob('*') if p.is_file()}
+
+
+def silent_install_over_a_running_client(run):
+    """Orvane_Setup.exe /S with the client signed in and mining ends it, replaces every file and
+    starts it again; when a program file stays in use, it changes nothing and fails."""
+    folder = run.install_folder()
+    starts = len(run.mining_starts())
+    run.start_client()
+    run.require('the client mines', bool(run.wait_until(lambda: len(run.mining_starts()) > starts, 60)))
+    clients = run.processes('orvane.exe')
+    before = file_states(folder)
+    code = run.wine(str(run.args.update_installer), '/S', timeout=300)
+    run.check('a silent install over a running client exits 0', code == 0, f'exit {code}')
+    run.check('it ended the running client first',
+              not any(pid in run.processes('orvane.exe') for pid in clients))
+    after = file_states(folder)
+    layout = Path(run.args.update_layout)
+    shipped = [str(p.relative_to(layout)) for p in layout.rglob('*') if p.is_file()]
+    unreplaced = [name for name in shipped if after.get(name, before.get(name)) == before.get(name)]
+    run.check(f'and wrote every one of its {len(shipped)} files', not unreplaced, f'unreplaced {unreplaced[:6]}')
+    restarted = run.wait_until(lambda: run.processes('orvane.exe'), 60)
+    run.check('and started the client again', bool(restarted))
+    run.stop_clients()
+
+    # Another program holds the installed Qt DLLs: the client is ended, the files stay busy.
+    bare, bare_program = start_bare_window(run)
+    try:
+        run.require('a program of the folder holds its DLLs', bool(run.wait_until(
+            lambda: run.visible_windows('^Bare$'), 30)))
+        before = file_states(folder)
+        started = time.monotonic()
+        code = run.wine(str(run.args.update_installer), '/S', timeout=300)
+        took = time.monotonic() - started
+        after = file_states(folder)
+        run.check('a silent install that cannot replace a file in use fails', code not in (0, None),
+                  f'exit {code}')
+        run.check('after a bounded wait', 20 < took < 120, f'{took:.0f} s')
+        changed = [name for name in before if after.get(name) != before[name] and name != 'bare_window.exe']
+        run.check('and changes nothing: no mix of versions', not changed, str(changed[:6]))
+    finally:
+        end_bare_window(run, bare, bare_program)
 
 
 def rss_kib(pid):
@@ -407,20 +643,23 @@ def working_set(run):
     time.sleep(5)
     bares = run.processes('bare_window.exe')
     bare_kib = rss_kib(bares[0]) if bares else 0
-    bare.kill()
-    bare.wait()
-    run.wait_until(lambda: not run.processes('bare_window.exe'), 10)
-    bare_program.unlink()
+    end_bare_window(run, bare, bare_program)
     run.figures['resident set under Wine, signed in with the dashboard shown'] = f'{client_kib / 1024:.1f} MiB'
     run.figures['resident set under Wine, bare Qt window of the same SDK'] = f'{bare_kib / 1024:.1f} MiB'
     run.check('working sets measured', client_kib > 0 and bare_kib > 0)
 
 
-def uninstall(run):
+def uninstall_ends_a_running_client(run):
     folder = run.install_folder()
+    starts = len(run.mining_starts())
+    run.start_client()
+    run.require('the client mines', bool(run.wait_until(lambda: len(run.mining_starts()) > starts, 60)))
     run.wine(str(folder / 'Uninstall.exe'), '/S', timeout=120)
     # The uninstaller copies itself away and goes on from there.
-    gone = run.wait_until(lambda: not folder.exists(), 60)
-    run.check('the uninstaller removes the program folder', bool(gone),
+    gone = run.wait_until(lambda: not folder.exists(), 90)
+    run.check('the uninstaller ends the running client and removes the program folder', bool(gone),
               str(list(folder.rglob('*'))[:10]) if folder.exists() else '')
+    run.check('no client or daemon is left', not run.processes('orvane.exe') and not run.processes('orvane_daemon.exe'))
+    run.check('the uninstall entry is gone', run.registry_value(
+        'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane', 'DisplayName') is None)
     run.check("and leaves the user's data", (run.profile() / 'AppData/Roaming/Orvane/preferences.json').exists())

@@ -62,16 +62,30 @@ bool keepsAccessLists(const std::wstring& path)
     return flags & FILE_PERSISTENT_ACLS;
 }
 
-} // namespace
-
-std::optional<std::wstring> currentUserSid()
+std::optional<std::wstring> sidText(std::vector<BYTE>& user)
 {
-    std::vector<BYTE> user = processUser(GetCurrentProcess());
     wchar_t* text = nullptr;
     if (!sidOf(user) || !ConvertSidToStringSidW(sidOf(user), &text))
         return std::nullopt;
     const std::unique_ptr<void, LocalFreer> owned(text);
     return std::wstring(text);
+}
+
+} // namespace
+
+std::optional<std::wstring> currentUserSid()
+{
+    std::vector<BYTE> user = processUser(GetCurrentProcess());
+    return sidText(user);
+}
+
+std::optional<std::wstring> processUserSid(unsigned long processId)
+{
+    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return std::nullopt;
+    std::vector<BYTE> user = processUser(process.get());
+    return sidText(user);
 }
 
 bool pipeClientIsThisUser(void* pipe)

@@ -6,6 +6,8 @@
 namespace win {
 // The string form ("S-1-5-21-...") of the user this process runs as.
 std::optional<std::wstring> currentUserSid();
+// The string form of the user the process `processId` runs as; none when it cannot be asked.
+std::optional<std::wstring> processUserSid(unsigned long processId);
 // Whether the process at the client end of a connected named pipe runs as this user.
 bool pipeClientIsThisUser(void* pipe);
 

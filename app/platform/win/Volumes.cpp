@@ -7,7 +7,7 @@
 
 namespace win {
 
-std::optional<std::vector<Volume>> listVolumes()
+std::optional<std::vector<Volume>> listDrives()
 {
     const DWORD drives = GetLogicalDrives();
     if (drives == 0)
@@ -21,9 +21,6 @@ std::optional<std::vector<Volume>> listVolumes()
         const UINT type = GetDriveTypeW(rootDir.c_str());
         if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE && type != DRIVE_REMOTE && type != DRIVE_RAMDISK)
             continue;
-        ULARGE_INTEGER freeToUser{}, total{}, freeTotal{};
-        if (!GetDiskFreeSpaceExW(rootDir.c_str(), &freeToUser, &total, &freeTotal))
-            continue; // an empty card reader, a drive that is not ready
         Volume volume;
         volume.device = letter;
         volume.root = letter;
@@ -33,13 +30,34 @@ std::optional<std::vector<Volume>> listVolumes()
             if (WNetGetConnectionW(letter.c_str(), remote, &length) == NO_ERROR)
                 volume.root = remote;
         }
-        volume.totalBytes = total.QuadPart;
-        volume.freeBytes = freeToUser.QuadPart;
         volumes.push_back(volume);
     }
     std::stable_sort(volumes.begin(), volumes.end(),
                      [](const Volume& a, const Volume& b) { return a.root.size() > b.root.size(); });
     return volumes;
+}
+
+bool readDriveFigures(Volume& volume)
+{
+    const std::wstring rootDir = volume.device + L"\\";
+    ULARGE_INTEGER freeToUser{}, total{}, freeTotal{};
+    if (!GetDiskFreeSpaceExW(rootDir.c_str(), &freeToUser, &total, &freeTotal))
+        return false;
+    volume.totalBytes = total.QuadPart;
+    volume.freeBytes = freeToUser.QuadPart;
+    return true;
+}
+
+std::optional<std::vector<Volume>> listVolumes()
+{
+    std::optional<std::vector<Volume>> drives = listDrives();
+    if (!drives)
+        return std::nullopt;
+    std::vector<Volume> ready;
+    for (Volume& drive : *drives)
+        if (readDriveFigures(drive))
+            ready.push_back(drive);
+    return ready;
 }
 
 } // namespace win

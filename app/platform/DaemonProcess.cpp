@@ -1,6 +1,7 @@
 #include "DaemonProcess.h"
 
 #include "platform/ChildOutputPipe.h"
+#include "platform/InheritedHandles.h"
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -51,6 +52,7 @@ void startDaemonProcess(QProcess& process, const QString& program, const QString
         *created = arguments->processInformation;
     });
 #endif
+    limitInheritedHandles(process);
     process.start(QIODevice::ReadOnly);
 #ifdef Q_OS_WIN
     if (*created && process.state() != QProcess::NotRunning)

@@ -1,0 +1,71 @@
+#include "InstallerRun.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QObject>
+
+#ifdef Q_OS_WIN
+#include "win/InstallerStart.h"
+
+#include <QWinEventNotifier>
+#include <windows.h>
+#else
+#include <QProcess>
+#include <memory>
+#include <optional>
+#endif
+
+#ifdef Q_OS_WIN
+
+QCoro::Task<bool> runInstallerAndWait(QString program)
+{
+    const win::StartedInstaller started =
+        win::startInstaller(QDir::toNativeSeparators(program).toStdWString());
+    if (!started.process)
+        co_return false;
+    const HANDLE process = started.process;
+    QWinEventNotifier notifier(process);
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        co_await qCoro(&notifier, &QWinEventNotifier::activated);
+    CloseHandle(process);
+    co_return true;
+}
+
+#else
+
+namespace {
+// One signal for the two ways a run ends, so a chain can wait on it.
+class ProcessEnd : public QObject {
+    Q_OBJECT
+signals:
+    void ended(bool ran);
+};
+} // namespace
+
+QCoro::Task<bool> runInstallerAndWait(QString program)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    ProcessEnd end;
+    std::optional<bool> outcome;
+    QObject::connect(process.get(), &QProcess::finished, &end, [&end, &outcome] {
+        outcome = true;
+        emit end.ended(true);
+    });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end, &outcome](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        outcome = false;
+        emit end.ended(false);
+    });
+    process->start(QIODevice::NotOpen);
+    if (outcome)
+        co_return *outcome;
+    co_return co_await qCoro(&end, &ProcessEnd::ended);
+}
+
+#include "InstallerRun.moc"
+
+#endif

@@ -1,0 +1,319 @@
+// The disk-space query and what is built on it, against file systems mounted for the test:
+// btrfs subvolumes, bind mounts, tmpfs, symbolic links between volumes and a share that never
+// answers. Needs root, and runs in a mount namespace of its own (tools/run-with-private-mounts.sh,
+// the suite mounted_volume_tests) so that nothing else on the machine sees these mounts.
+#include "explore/ExploreState.h"
+#include "mining/StatusPoll.h"
+#include "platform/MountTable.h"
+#include "platform/SystemCommandsLinux.h"
+#include "platform/VolumeSourceLinux.h"
+#include "shell/PreferenceStore.h"
+#include "support/RootFixtures.h"
+#include "support/TestHelpers.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 GiB = qint64(1) << 30;
+
+// Mounts made by one test, undone in reverse order.
+class Mounts {
+public:
+    ~Mounts()
+    {
+        for (auto point = m_points.crbegin(); point != m_points.crend(); ++point)
+            if (!runTool(QStringLiteral("umount"), {*point}).isEmpty())
+                runTool(QStringLiteral("umount"), {QStringLiteral("-l"), *point});
+    }
+    // `mount ARGUMENTS... POINT`; the tool's complaint, or empty.
+    QString mount(const QStringList& arguments, const QString& point)
+    {
+        QDir().mkpath(point);
+        const QString error = runTool(QStringLiteral("mount"), arguments + QStringList{point});
+        if (error.isEmpty())
+            m_points.append(point);
+        return error;
+    }
+
+private:
+    QStringList m_points;
+};
+
+// The device a mount point shows in the mount table.
+QString sourceOf(const QString& mountPoint)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    for (const MountEntry& entry : parseMountInfo(table.readAll()))
+        if (entry.mountPoint == mountPoint)
+            return entry.source;
+    return {};
+}
+
+struct MountedVolumes : ::testing::Test {
+    QTemporaryDir dir;
+    PlatformLog log;
+    Platform platform = makeTestPlatform(dir.filePath("data/Orvane"), log);
+    PreferenceLoader preferences{dir.filePath("data/Orvane"), *platform.sealer};
+    QString record = dir.filePath("daemon-starts.jsonl");
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ORVANE_PRIVATE_MOUNTS") != QLatin1String("1"))
+            GTEST_SKIP() << "mounts volumes: runs as the suite mounted_volume_tests, in a mount namespace of its own";
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: mounts volumes";
+        QDir().mkpath(dir.filePath("data/Orvane"));
+        log.volumes = std::nullopt; // this machine's own volumes, with the test's among them
+        qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit());
+        qputenv("ORVANE_SIM_PLOT_MS", "100");
+    }
+    void TearDown() override
+    {
+        qunsetenv("ORVANE_SIM_RECORD");
+        qunsetenv("ORVANE_SIM_PLOT_MS");
+    }
+    std::unique_ptr<ExploreState> makeState()
+    {
+        return std::make_unique<ExploreState>(ExploreState::Context{
+            dir.filePath("data/Orvane"), platform.paths.daemonExecutablePath(), dir.filePath("home"),
+            *platform.volumes, *platform.folderPicker, *platform.urlLauncher, preferences, [] { return true; },
+            [] {}, [](const QString&) {}});
+    }
+    // The volumes the real query lists below the test's folder, longest root first.
+    VolumeList ourVolumes(VolumeSourceLinux& source)
+    {
+        VolumeList ours;
+        for (const VolumeInfo& volume : runTask(source.queryVolumes()))
+            if (volume.root.startsWith(dir.path() + u'/'))
+                ours.append(volume);
+        return ours;
+    }
+    // Launches a run with these folders; whether the daemon started, and the errors shown.
+    struct Launch {
+        bool started = false;
+        QString temporaryError;
+        QString destinationError;
+    };
+    Launch launch(const QString& temporary, const QString& destination)
+    {
+        QFile::remove(record);
+        auto state = makeState();
+        state->setTemporaryPath(temporary);
+        state->selectDestination(destination);
+        runTask(state->startExploreTask());
+        Launch result{false, state->temporaryPathError(), state->destinationError()};
+        if (result.temporaryError.isEmpty() && result.destinationError.isEmpty()) {
+            // Ended, so that nothing holds the volumes when they are unmounted.
+            result.started = waitUntil([&] {
+                return state->tasks().size() == 1 && !state->tasks()[0].status.isEmpty();
+            });
+        }
+        return result;
+    }
+};
+
+#define REQUIRE_TOOL(name)                                                                                     \
+    do {                                                                                                       \
+        if (QStandardPaths::findExecutable(QStringLiteral(name), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})   \
+                .isEmpty()) {                                                                                  \
+            if (qEnvironmentVariable("ORVANE_ALLOW_MISSING_TOOLS") == QLatin1String("1"))                      \
+                GTEST_SKIP() << "needs " name;                                                                 \
+            FAIL() << "needs " name " (tools/install-deps.sh installs it; ORVANE_ALLOW_MISSING_TOOLS=1 skips)"; \
+        }                                                                                                      \
+    } while (false)
+
+// A default Fedora install: root and home are two subvolumes of one btrfs. Here a third mount
+// of its top level and a bind mount of a folder of the home subvolume come on top.
+TEST_F(MountedVolumes, OneBtrfsMountedFourTimesIsOneVolumeForThePollAndTheSpaceRules)
+{
+    REQUIRE_TOOL("mkfs.btrfs");
+    REQUIRE_TOOL("btrfs");
+    Mounts mounts;
+    const QString image = dir.filePath("btrfs.img");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(300 * GiB));
+    file.close();
+    ASSERT_EQ(runTool("mkfs.btrfs", {"-q", "-K", image}), "");
+    const QString top = dir.filePath("top");
+    ASSERT_EQ(mounts.mount({"-o", "loop", image}, top), "");
+    ASSERT_EQ(runTool("btrfs", {"subvolume", "create", top + "/root"}), "");
+    ASSERT_EQ(runTool("btrfs", {"subvolume", "create", top + "/home"}), "");
+    QDir().mkpath(top + "/home/ann/planets");
+    const QString device = sourceOf(top);
+    ASSERT_FALSE(device.isEmpty());
+    ASSERT_EQ(mounts.mount({"-o", "subvol=root", device}, dir.filePath("sys")), "");
+    ASSERT_EQ(mounts.mount({"-o", "subvol=home", device}, dir.filePath("sys/home")), "");
+    ASSERT_EQ(mounts.mount({"--bind", dir.filePath("sys/home/ann/planets")}, dir.filePath("planets")), "");
+
+    VolumeSourceLinux source;
+    const VolumeList ours = ourVolumes(source);
+    ASSERT_EQ(ours.size(), 4);
+    for (const VolumeInfo& volume : ours) {
+        EXPECT_EQ(volume.fileSystem, ours[0].fileSystem) << volume.root.toStdString();
+        EXPECT_TRUE(volume.holdsPlanets && volume.answered) << volume.root.toStdString();
+    }
+    // Counted once, named by the first of its mounts in the volume order.
+    const qint64 planets = qint64(std::trunc(double(ours[0].freeBytes) / (101.4 * double(GiB))));
+    ASSERT_EQ(planets, 2);
+    EXPECT_EQ(freePlanetSlots(ours), planets);
+    ASSERT_EQ(countedOnce(ours).size(), 1);
+    EXPECT_EQ(countedOnce(ours)[0].root, ours[0].root);
+
+    // 300 GiB: room for a temporary folder (239G) or a destination (101.4G), not for both. A
+    // temporary folder like /var/tmp on the root subvolume and a destination in the home one
+    // share it.
+    QDir().mkpath(dir.filePath("sys/var/tmp"));
+    const Launch shared = launch(dir.filePath("sys/var/tmp"), dir.filePath("planets"));
+    EXPECT_FALSE(shared.started);
+    EXPECT_EQ(shared.temporaryError, ExploreState::sharedVolumeTooSmall);
+
+    // Nor does the automatic choice put the temporary folder on the file system of the
+    // destination it has just chosen, through another of its mounts. It is shown the test's
+    // volumes only: it makes folders.
+    log.volumes = ours;
+    auto state = makeState();
+    runTask(state->autoSelectDirectories());
+    EXPECT_TRUE(state->destination().has_value());
+    EXPECT_EQ(state->temporaryPath(), QString());
+}
+
+// Folders are judged by the file system that holds them: a tmpfs by itself (and unfit, it is
+// memory), a folder reached through a symbolic link by the link's target.
+TEST_F(MountedVolumes, AFolderIsJudgedByTheFileSystemThatHoldsItNotByTheWayToIt)
+{
+    LoopVolume big(dir.filePath("big.img"), dir.filePath("big"), 600);
+    ASSERT_TRUE(big.isMounted()) << big.error().toStdString();
+    LoopVolume small(dir.filePath("small.img"), dir.filePath("small"), 50);
+    ASSERT_TRUE(small.isMounted()) << small.error().toStdString();
+    Mounts mounts;
+    ASSERT_EQ(mounts.mount({"-t", "tmpfs", "-o", "size=2T", "tmpfs"}, dir.filePath("big/ram")), "");
+    for (const char* folder : {"big/tmp", "big/planets", "small/t", "big/ram/tmp"})
+        QDir().mkpath(dir.filePath(folder));
+    ASSERT_TRUE(QFile::link(dir.filePath("big/planets"), dir.filePath("small/to-big")));
+    ASSERT_TRUE(QFile::link(dir.filePath("small/t"), dir.filePath("big/to-small")));
+
+    struct Case {
+        const char* name;
+        const char* temporary;
+        const char* destination;
+        QString temporaryError;
+        QString destinationError;
+    };
+    const Case cases[] = {
+        {"temporary folder on a tmpfs inside a big volume", "big/ram/tmp", "big/planets",
+         ExploreState::temporaryTooSmall, ""},
+        {"destination on that tmpfs", "big/tmp", "big/ram", "", ExploreState::destinationTooSmall},
+        {"destination through a link on the small volume into the big one", "big/tmp", "small/to-big", "", ""},
+        {"temporary folder below a link into the small volume, not made yet", "big/to-small/later/tmp",
+         "big/planets", ExploreState::temporaryTooSmall, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Launch result = launch(dir.filePath(test.temporary), dir.filePath(test.destination));
+        EXPECT_EQ(result.temporaryError, test.temporaryError);
+        EXPECT_EQ(result.destinationError, test.destinationError);
+        EXPECT_EQ(result.started, test.temporaryError.isEmpty() && test.destinationError.isEmpty());
+    }
+
+    // The tmpfs adds nothing to the free space sent to the service.
+    VolumeSourceLinux source;
+    const VolumeList ours = ourVolumes(source);
+    ASSERT_EQ(ours.size(), 3);
+    EXPECT_EQ(ours[0].root, dir.filePath("big/ram"));
+    EXPECT_FALSE(ours[0].holdsPlanets);
+    EXPECT_EQ(freePlanetSlots(ours), freePlanetSlots({ours[1]}) + freePlanetSlots({ours[2]}));
+}
+
+// A hard-mounted network share whose server has gone away: statvfs on it never returns.
+TEST_F(MountedVolumes, AShareThatNeverAnswersHoldsUpNeitherTheQueryNorLaterOnes)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    HungShare share(dir.filePath("nas"));
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    // Should the query wait for the share after all, the share is cut loose so the test ends.
+    bool cutLoose = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        cutLoose = true;
+        share.release();
+    });
+    watchdog.start(std::chrono::seconds(30));
+
+    VolumeSourceLinux source(std::chrono::milliseconds(300));
+    for (int query = 1; query <= 2; ++query) {
+        SCOPED_TRACE(query);
+        const VolumeList volumes = runTask(source.queryVolumes());
+        ASSERT_FALSE(cutLoose) << "the query waited for the share";
+        const auto nas = source.volumeOf(dir.filePath("nas/planets"), volumes);
+        ASSERT_TRUE(nas.has_value());
+        EXPECT_EQ(nas->root, dir.filePath("nas"));
+        EXPECT_FALSE(nas->answered);
+        EXPECT_EQ(spaceForPlanets(*nas), 0);
+        // Every other volume still has its figures.
+        const auto system = source.volumeOf(QStringLiteral("/"), volumes);
+        ASSERT_TRUE(system.has_value());
+        EXPECT_TRUE(system->answered);
+        EXPECT_GT(system->totalBytes, 0);
+        // The share is asked once, however many queries come while it does not answer.
+        EXPECT_EQ(share.statfsRequests(), 1);
+        EXPECT_EQ(source.queriesInFlight(), 1);
+    }
+    // Back (here: the connection cut), the stuck question returns and its thread ends.
+    share.release();
+    EXPECT_TRUE(waitUntil([&] { return source.queriesInFlight() == 0; }));
+}
+
+// The client's end kills every daemon and waits until they are gone. One stuck in the kernel
+// on a share that never answers outlives its kill until the share is cut: meanwhile the event
+// loop runs (here it is what cuts the share).
+TEST_F(MountedVolumes, TheEndWaitsForAStuckDaemonWithTheEventLoopRunning)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    HungShare share(dir.filePath("nas"));
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    const QString daemon = dir.filePath("orvstuck");
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("stat"), daemon));
+    QProcess stuck;
+    stuck.start(daemon, {"-f", dir.filePath("nas")});
+    ASSERT_TRUE(stuck.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return share.statfsRequests() == 1; }));
+    SystemCommandsLinux commands(QStringLiteral("orvstuck"));
+    ASSERT_EQ(commands.daemonProcesses(), QList<int>{int(stuck.processId())});
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    bool released = false;
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        released = true;
+        share.release();
+    });
+    release.start(300);
+
+    EXPECT_TRUE(runTask(commands.endAllDaemons()));
+    EXPECT_TRUE(released) << "the event loop stood still while the end waited";
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(commands.daemonProcesses().isEmpty());
+    share.release();
+    // Already reaped while the end waited, or now.
+    EXPECT_TRUE(stuck.state() == QProcess::NotRunning || stuck.waitForFinished(5000));
+}
+
+} // namespace
