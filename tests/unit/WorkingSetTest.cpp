@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -31,6 +32,9 @@ long statusKb(const char* field)
 // In the program's data segment: changed at run time, so its page is this process's own copy.
 int changedAtRunTime = 1;
 const char* const readOnlyNames[] = {"heap", "trim"}; // relocated when the program loads
+// Read-only data a library might patch at run time (as hooking libraries patch code): three
+// pages, so that the middle one lies wholly inside the segment.
+alignas(4096) const unsigned char patchedLater[3 * 4096] = {1};
 
 TEST(WorkingSetLinux, FreeHeapPagesGoBackWhileLiveBlocksKeepTheirContent)
 {
@@ -65,6 +69,10 @@ TEST(WorkingSetLinux, TrimLetsGoOfCodePagesAndKeepsEveryPageTheProcessWrote)
     changedAtRunTime = 42;
     std::function<QString(int)> viaPointer = [](int n) { return QString::number(n); };
     EXPECT_EQ(viaPointer(7), QStringLiteral("7"));
+    auto* patched = const_cast<unsigned char*>(patchedLater + 4096);
+    ASSERT_EQ(mprotect(patched, 4096, PROT_READ | PROT_WRITE), 0);
+    patched[0] = 0x77;
+    ASSERT_EQ(mprotect(patched, 4096, PROT_READ), 0);
 
     const long before = statusKb("RssFile");
     workingSet.trim();
@@ -75,6 +83,7 @@ TEST(WorkingSetLinux, TrimLetsGoOfCodePagesAndKeepsEveryPageTheProcessWrote)
     // Data, relocated pointers and code all still work: the code comes back when it runs.
     EXPECT_EQ(changedAtRunTime, 42);
     EXPECT_STREQ(readOnlyNames[1], "trim");
+    EXPECT_EQ(*static_cast<const volatile unsigned char*>(patched), 0x77);
     EXPECT_EQ(viaPointer(12345), QStringLiteral("12345"));
     EXPECT_EQ(QString::fromUtf8("Planet \xc3\xa4").toUpper(), QString::fromUtf8("PLANET \xc3\x84"));
 }
