@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Runs every benchmark and writes the table to bench/results.md.
 
-Footprint, start and idle CPU are measured on the real program under Xvfb, signed in against the
-development service with the simulated daemon, against a bare Qt Widgets window as the floor.
-Then the load benchmark and the micro-benchmarks run. Needs what tools/install-deps.sh installs.
-The daemon's VDF module is measured too where its source release lies beside the clone.
-Usage: bench/run-all.py [--idle-seconds N] [--rounds N] [--only NAME ...]
+Footprint, start and idle CPU are measured on the real program under Xvfb with openbox and a tray
+(trayer), signed in over HTTPS against the development service with the simulated daemon, against
+a bare Qt Widgets window as the floor. The service's throw-away certificate is a CA that this run
+adds to the system's store (update-ca-certificates, so run it as root) and removes again at its
+end. Then the load benchmark and the micro-benchmarks run. Needs what tools/install-deps.sh
+installs. The daemon's VDF module is measured too where its source release lies beside the clone.
+Usage: bench/run-all.py [--idle-seconds N] [--rounds N] [--tray-minutes M] [--footprint-only]
+                        [--only NAME ...]
+--tray-minutes: how long the client stays in the tray with its polls (11 by default: its first
+timed poll comes 10 minutes after the start).
+--footprint-only measures start, memory and idle CPU and keeps the other sections of results.md.
+--no-build measures build-bench as it is.
 --only runs just the named benchmarks of the sections below the table (load, sha1, output lines,
 inventory, vdf) and replaces only their sections in bench/results.md.
 """
@@ -34,10 +41,10 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def build(targets):
-    vdf = ["-DORVANE_VDF_SOURCE=" + VDF_SOURCE] if os.path.exists(VDF_SOURCE) else []
+def build(targets, with_vdf=True):
+    vdf = ["-DORVANE_VDF_SOURCE=" + VDF_SOURCE] if with_vdf and os.path.exists(VDF_SOURCE) else []
     run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DORVANE_TESTS=ON",
-         "-DORVANE_SERVICE_URL=http://127.0.0.1:%d" % PORT] + vdf, stdout=subprocess.DEVNULL)
+         "-DORVANE_SERVICE_URL=https://127.0.0.1:%d" % PORT] + vdf, stdout=subprocess.DEVNULL)
     if vdf:
         targets = targets + ["orvavdf"]
     run(["cmake", "--build", BUILD, "--target"] + targets)
@@ -103,6 +110,38 @@ def status(pid, field):
     return 0
 
 
+def memory_map(pid):
+    """Resident and proportional set (kB) of each mapped file or kind of anonymous memory."""
+    parts = {}
+    name = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                path = " ".join(fields[5:]) if len(fields) > 5 else ""
+                if not path:
+                    name = "anonymous"
+                elif path.startswith(("/SYSV", "/memfd:", "/dev/shm/")):
+                    name = "shared memory (window images)"
+                elif path.startswith("["):
+                    name = path
+                else:
+                    name = os.path.basename(path.replace(" (deleted)", ""))
+                    # The client's own library and the Qt plug-ins keep their folder in the name.
+                    if "/plugins/" in path:
+                        name = "plugin " + name
+                parts.setdefault(name, [0, 0])
+            elif fields[0] == "Rss:":
+                parts[name][0] += int(fields[1])
+            elif fields[0] == "Pss:":
+                parts[name][1] += int(fields[1])
+    return parts
+
+
+def totals(parts):
+    return sum(p[0] for p in parts.values()), sum(p[1] for p in parts.values())
+
+
 def cpu_ticks(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -124,27 +163,104 @@ def wait_for(predicate, limit=30.0, step=0.005):
     return False
 
 
+class TrustedCertificate:
+    """The service's throw-away certificate, a CA of its own, in the system's store until removed."""
+
+    STORE = "/usr/local/share/ca-certificates"
+
+    def __init__(self, folder):
+        self.cert = os.path.join(folder, "service-cert.pem")
+        self.key = os.path.join(folder, "service-key.pem")
+        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-subj", "/CN=Orvane benchmark CA", "-addext", "subjectAltName=IP:127.0.0.1",
+             "-keyout", self.key, "-out", self.cert], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.installed = os.path.join(self.STORE, "orvane-bench-%d.crt" % os.getpid())
+        if os.geteuid() != 0:
+            raise SystemExit("run-all.py adds its service's CA to the system's store: run it as root")
+        os.makedirs(self.STORE, exist_ok=True)
+        # One that a killed run (SIGKILL) left behind goes too.
+        for name in os.listdir(self.STORE):
+            match = re.fullmatch(r"orvane-bench-(\d+)\.crt", name)
+            if match and not os.path.exists("/proc/" + match.group(1)):
+                os.remove(os.path.join(self.STORE, name))
+                TrustedCertificate.remove_links(name[:-len(".crt")] + ".pem")
+        shutil.copyfile(self.cert, self.installed)
+        try:
+            run(["update-ca-certificates"], stdout=subprocess.DEVNULL)
+        except BaseException:
+            self.remove()
+            raise
+
+    def remove(self):
+        if self.installed and os.path.exists(self.installed):
+            os.remove(self.installed)
+            # Rewrites the bundle without it; its links in /etc/ssl/certs stay, dangling.
+            run(["update-ca-certificates"], stdout=subprocess.DEVNULL)
+        if self.installed:
+            TrustedCertificate.remove_links(os.path.basename(self.installed)[:-len(".crt")] + ".pem")
+        self.installed = None
+
+    @staticmethod
+    def remove_links(pem):
+        """The certificate's link in /etc/ssl/certs and the hash links that lead to it."""
+        certs = "/etc/ssl/certs"
+        for name in os.listdir(certs):
+            path = os.path.join(certs, name)
+            if os.path.islink(path) and (name == pem or os.readlink(path) == pem):
+                os.remove(path)
+
+
 class Session:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="orvane-bench-")
+        self.processes = []
+        self.certificate = None
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self):
         # -displayfd: the server picks a free display and says which once it is ready.
         # -noreset: the server must not reset when its last client leaves, or a program that
         # connects during the reset is refused (each measured start is such a client).
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                                      "-noreset"],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.display = ":" + self.xvfb.stdout.readline().strip()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                 "-noreset"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(xvfb)
+        self.display = ":" + xvfb.stdout.readline().strip()
+        desktop = dict(os.environ, DISPLAY=self.display, HOME=self.tmp)
+        desktop.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # A window manager (the close button is its request) and a tray to close the window to.
+        for program in (["openbox"], ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "200"]):
+            self.processes.append(subprocess.Popen(program, env=desktop, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL))
+        self.certificate = TrustedCertificate(self.tmp)
         scenario = os.path.join(self.tmp, "scenario.json")
         with open(scenario, "w") as f:
             f.write('{"accounts": {"ann": "orv-key-7f3a"}, "endpoints": [["127.0.0.1", 9000]],'
                     ' "data": {"count": 3, "eventcount": 0, "crystal": 12.5, "invitee": 1,'
                     ' "moreonline": 1, "morepeople": 1, "morespace": 2, "addspace": 0},'
                     ' "news": null, "update": null}')
-        self.service = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools/devservice/devservice.py"),
-                                         "--quiet", "--port", str(PORT), "--scenario", scenario],
-                                        stdout=subprocess.PIPE, text=True)
-        self.service.stdout.readline()
+        self.requests = os.path.join(self.tmp, "requests.jsonl")
+        service = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools/devservice/devservice.py"),
+                                    "--quiet", "--port", str(PORT), "--scenario", scenario,
+                                    "--cert", self.certificate.cert, "--key", self.certificate.key,
+                                    "--record", self.requests],
+                                   stdout=subprocess.PIPE, text=True)
+        self.processes.append(service)
+        if not service.stdout.readline().startswith("listening on https://"):
+            raise RuntimeError("the development service did not start")
         time.sleep(0.5)
+
+    def polls(self):
+        """How many status polls the service has answered."""
+        if not os.path.exists(self.requests):
+            return 0
+        with open(self.requests) as f:
+            return sum(1 for line in f if '"/api/update"' in line)
 
     def user(self, signed_in):
         home = tempfile.mkdtemp(dir=self.tmp)
@@ -156,14 +272,27 @@ class Session:
                    QT_QPA_PLATFORM="xcb", ORVANE_SIM_RECORD=home + "/starts.jsonl")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if signed_in:
+            # A user who has started the client before and chose to close it to the tray silently.
             run([os.path.join(BUILD, "tests/prefwriter"), "--sign-in", home + "/data/Orvane",
-                 home + "/config/Orvane/seal.key", "ann", "orv-key-7f3a"], env=env)
+                 home + "/config/Orvane/seal.key", "ann", "orv-key-7f3a", "isFirst=false", "showMinimized=true"],
+                env=env)
         return env
 
+    def close_window(self, title):
+        """The window's close button, as the window manager reports it (openbox's Alt+F4)."""
+        env = dict(os.environ, DISPLAY=self.display)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title], env=env,
+                                capture_output=True, text=True).stdout.split()
+        if not window:
+            raise RuntimeError("no window named %s" % title)
+        run(["xdotool", "windowactivate", "--sync", window[0], "key", "--clearmodifiers", "alt+F4"], env=env)
+
     def close(self):
-        for p in (self.service, self.xvfb):
+        for p in reversed(self.processes):
             p.terminate()
             p.wait()
+        if self.certificate:
+            self.certificate.remove()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
@@ -183,10 +312,121 @@ def end_client(env):
     subprocess.run([os.path.join(STAGE, "orvane"), "--exit"], env=env, timeout=10)
 
 
+def mib(kb):
+    return "%.1f MiB" % (kb / 1024)
+
+
+def breakdown(states):
+    """Per mapping, the resident set of each state: the largest parts first, the rest summed."""
+    names = set()
+    for _, parts in states:
+        names.update(parts)
+    largest = sorted(names, key=lambda n: -max(parts.get(n, [0, 0])[0] for _, parts in states))
+    shown = [n for n in largest if max(parts.get(n, [0, 0])[0] for _, parts in states) >= 256][:24]
+    lines = ["| mapping | " + " | ".join(label for label, _ in states) + " |",
+             "|---|" + "---|" * len(states)]
+    for n in shown:
+        lines.append("| %s | %s |" % (n, " | ".join("%.2f" % (parts.get(n, [0, 0])[0] / 1024) for _, parts in states)))
+    rest = [sum(p[0] for k, p in parts.items() if k not in shown) for _, parts in states]
+    lines.append("| everything else | %s |" % " | ".join("%.2f" % (r / 1024) for r in rest))
+    lines.append("| **RSS** | %s |" % " | ".join("**%.2f**" % (totals(parts)[0] / 1024) for _, parts in states))
+    lines.append("| PSS | %s |" % " | ".join("%.2f" % (totals(parts)[1] / 1024) for _, parts in states))
+    return "\n".join(lines)
+
+
+def footprint(session, args):
+    """Start, memory shown and in the tray, and idle CPU: the table's rows and the breakdown."""
+    bare = os.path.join(BUILD, "bench/bare_window")
+    client = os.path.join(STAGE, "orvane")
+    rows = []
+    # Start: process start to the first window shown, median of the rounds.
+    bare_start = statistics.median(start_time(session, bare, "Bare", session.user(False))
+                                   for _ in range(args.rounds))
+    client_start = statistics.median(start_time(session, client, "Orvane", session.user(False))
+                                     for _ in range(args.rounds))
+    rows.append(("Start to window shown", "%.0f ms" % (client_start * 1e3), "%.0f ms" % (bare_start * 1e3),
+                 "%.2f" % (client_start / bare_start), "at most 1.2"))
+
+    # The floor: the bare window shown and settled.
+    env = session.user(False)
+    proc = subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: window_shown(session.display, "Bare"))
+    time.sleep(args.settle)
+    bare_parts = memory_map(proc.pid)
+    bare_rss, bare_pss = totals(bare_parts)
+    proc.kill()
+    proc.wait()
+
+    # The signed-in client with its daemon running, the dashboard shown.
+    env = session.user(True)
+    proc = subprocess.Popen([client], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        record = env["ORVANE_SIM_RECORD"]
+        if not wait_for(lambda: os.path.exists(record) and os.path.getsize(record) > 0, 30):
+            raise RuntimeError("the client did not start its mining daemon")
+        time.sleep(args.settle)
+        shown_parts = memory_map(proc.pid)
+        shown_rss, shown_pss = totals(shown_parts)
+        rows.append(("RSS, signed in, dashboard shown", mib(shown_rss), mib(bare_rss),
+                     "%.2f" % (shown_rss / bare_rss), "at most 1.3"))
+        rows.append(("PSS, signed in, dashboard shown", mib(shown_pss), mib(bare_pss),
+                     "%.2f" % (shown_pss / bare_pss), ""))
+
+        # Idle CPU while signed in (no poll falls in the window: the poll comes every 10 min).
+        before = cpu_ticks(proc.pid)
+        time.sleep(args.idle_seconds)
+        used = (cpu_ticks(proc.pid) - before) / TICK
+        cpu_row = ("Idle CPU over %d s" % args.idle_seconds, "%.3f %% of a core" % (100 * used / args.idle_seconds),
+                   "", "", "under 0.1 %")
+        # Still shown after that idle time: what its redraws (the mining line's minute) brought back.
+        later_rss = status(proc.pid, "VmRSS")
+        rows.append(("RSS, dashboard shown, %d s later" % args.idle_seconds, mib(later_rss), mib(bare_rss),
+                     "%.2f" % (later_rss / bare_rss), "at most 1.3"))
+
+        # Closed to the tray.
+        session.close_window("Orvane")
+        if not wait_for(lambda: not window_shown(session.display, "Orvane"), 10):
+            raise RuntimeError("the window did not go to the tray")
+        time.sleep(8)
+        tray_parts = memory_map(proc.pid)
+        tray_rss, tray_pss = totals(tray_parts)
+        rows.append(("RSS, closed to the tray, 8 s later", mib(tray_rss), mib(bare_rss),
+                     "%.2f" % (tray_rss / bare_rss), "at most 1.0"))
+        rows.append(("PSS, closed to the tray, 8 s later", mib(tray_pss), mib(bare_pss),
+                     "%.2f" % (tray_pss / bare_pss), ""))
+
+        # In the tray with its polls: the highest resident set sampled after each poll's work.
+        polls_before = session.polls()
+        highest = tray_rss
+        end = time.monotonic() + args.tray_minutes * 60
+        while time.monotonic() < end:
+            time.sleep(min(15, max(0.1, end - time.monotonic())))
+            highest = max(highest, status(proc.pid, "VmRSS"))
+        polls = session.polls() - polls_before
+        rows.append(("RSS in the tray over %g min (%d poll%s), highest" % (args.tray_minutes, polls,
+                                                                          "" if polls == 1 else "s"),
+                     mib(highest), mib(bare_rss), "%.2f" % (highest / bare_rss), "at most 1.0"))
+        rows.append(("Peak RSS of the run (VmHWM)", mib(status(proc.pid, "VmHWM")), "", "", ""))
+        rows.append(cpu_row)
+        end_client(env)
+        proc.wait(timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    table = breakdown([("bare window shown", bare_parts), ("client shown", shown_parts),
+                       ("client in the tray", tray_parts)])
+    return rows, table
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--settle", type=float, default=5, help="seconds a shown window settles before it is measured")
+    parser.add_argument("--tray-minutes", type=float, default=11)
+    parser.add_argument("--footprint-only", action="store_true")
+    parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--only", nargs="+", metavar="NAME")
     args = parser.parse_args()
     if args.only:
@@ -196,63 +436,41 @@ def main():
         replace_sections(run_micro([b for b in micro_benchmarks() if b[0] in args.only]))
         print(open(RESULTS).read())
         return
-    build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window", "load_bench",
-           "sha1_bench", "output_lines_bench", "inventory_bench"])
-    bare = os.path.join(BUILD, "bench/bare_window")
-    client = os.path.join(STAGE, "orvane")
-    rows = []
+    if args.no_build:
+        pass
+    elif args.footprint_only:
+        build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window"], with_vdf=False)
+    else:
+        build(["orvane", "app", "orvane_daemon", "stage_assets", "prefwriter", "bare_window", "load_bench",
+               "sha1_bench", "output_lines_bench", "inventory_bench"])
+    # A SIGTERM ends the run through the clean-up below, which takes the CA out of the store.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     session = Session()
     try:
-        # Start: process start to the first window shown, median of the rounds.
-        bare_start = statistics.median(start_time(session, bare, "Bare", session.user(False))
-                                       for _ in range(args.rounds))
-        client_start = statistics.median(start_time(session, client, "Orvane", session.user(False))
-                                         for _ in range(args.rounds))
-        rows.append(("Start to window shown", "%.0f ms" % (client_start * 1e3), "%.0f ms" % (bare_start * 1e3),
-                     "%.2f" % (client_start / bare_start), "at most 1.5"))
-
-        # Footprint: the bare window settled, and the signed-in client with its daemon running.
-        env = session.user(False)
-        proc = subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: window_shown(session.display, "Bare"))
-        time.sleep(3)
-        bare_rss, bare_peak = status(proc.pid, "VmRSS"), status(proc.pid, "VmHWM")
-        proc.kill()
-        proc.wait()
-
-        env = session.user(True)
-        proc = subprocess.Popen([client], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        record = env["ORVANE_SIM_RECORD"]
-        if not wait_for(lambda: os.path.exists(record) and os.path.getsize(record) > 0, 30):
-            raise RuntimeError("the client did not start its mining daemon")
-        time.sleep(3)
-        rss, peak = status(proc.pid, "VmRSS"), status(proc.pid, "VmHWM")
-        rows.append(("Idle RSS, signed in", "%.1f MB" % (rss / 1024), "%.1f MB" % (bare_rss / 1024),
-                     "%.2f" % (rss / bare_rss), "at most 1.5"))
-        rows.append(("Peak RSS, signed in", "%.1f MB" % (peak / 1024), "%.1f MB" % (bare_peak / 1024),
-                     "%.2f" % (peak / bare_peak), "at most 1.5"))
-
-        # Idle CPU while signed in (no poll falls in the window: the poll comes every 10 min).
-        before = cpu_ticks(proc.pid)
-        time.sleep(args.idle_seconds)
-        used = (cpu_ticks(proc.pid) - before) / TICK
-        rows.append(("Idle CPU over %d s" % args.idle_seconds, "%.3f %% of a core" % (100 * used / args.idle_seconds),
-                     "", "", "under 0.1 %"))
-        end_client(env)
-        proc.wait(timeout=10)
+        rows, memory_table = footprint(session, args)
     finally:
         session.close()
 
-    outputs = run_micro(micro_benchmarks())
+    if args.footprint_only:
+        with open(RESULTS) as f:
+            kept = f.read()
+        outputs = [(m.group(1), m.group(2)) for m in re.finditer(r"\n## (.+)\n\n```\n(.*?)\n```\n", kept, re.S)]
+    else:
+        outputs = run_micro(micro_benchmarks())
 
     machine = "%s, %d cores, %s, %.1f GiB RAM" % (
         cpu_model(), os.cpu_count(), platform.platform(), os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30)
     with open(RESULTS, "w") as f:
         f.write("# Benchmark results\n\nWritten by `bench/run-all.py` on %s.\nMachine: %s.\n\n" %
                 (time.strftime("%Y-%m-%d"), machine))
+        f.write("The client is the release program built for an `https://` service on loopback, signed in with\n"
+                "its daemon running, under Xvfb with openbox and trayer; the bare window is `bench/BareWindow.cpp`\n"
+                "in the same session.\n\n")
         f.write("| measure | client | bare Qt window | ratio | goal |\n|---|---|---|---|---|\n")
         for row in rows:
             f.write("| %s |\n" % " | ".join(row))
+        f.write("\n## Where the memory is\n\nResident set per mapping in MiB (`/proc/PID/smaps`), "
+                "the states of the table above.\n\n%s\n" % memory_table)
         for name, text in outputs:
             f.write(section(name, text))
     print(open(RESULTS).read())

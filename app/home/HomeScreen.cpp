@@ -16,6 +16,7 @@
 #include "platform/VolumeSource.h"
 #include "platform/WindowManager.h"
 #include "shell/ClientApp.h"
+#include "shell/FootprintKeeper.h"
 #include "ui/LoadingOverlay.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,8 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
     // Full folders may have room again after a poll (planets may have been removed).
     connect(m_poll, &StatusPoll::pollFinished, m_queue, &ExploreQueue::reconsider);
+    // The start sequence ends with its first poll: each poll's end gives its memory back.
+    connect(m_poll, &StatusPoll::pollFinished, &app.footprint(), &FootprintKeeper::workDone);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
     connect(m_explore, &ExploreState::taskEnded, this, &HomeScreen::notifyWhileHidden);
     if (Tray* tray = platform.tray.get()) {
@@ -219,6 +222,7 @@ QCoro::Task<> HomeScreen::runStartSequence()
     m_queue->start();
     m_poll->startTimer();
     m_startFinished = true;
+    app.footprint().startDone();
 }
 
 void HomeScreen::redraw()

@@ -7,6 +7,7 @@
 #include "Tray.h"
 #include "UrlLauncher.h"
 #include "VolumeSource.h"
+#include "WorkingSet.h"
 
 Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;

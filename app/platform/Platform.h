@@ -12,6 +12,7 @@ class SystemCommands;
 class Tray;
 class UrlLauncher;
 class VolumeSource;
+class WorkingSet;
 
 // Every platform facility the client reaches, built once by the entry point and handed down.
 // Tests build the same bundle with fakes only where the real thing cannot run here.
@@ -25,6 +26,8 @@ struct Platform {
     std::unique_ptr<FolderPicker> folderPicker;
     std::unique_ptr<LaunchAtStartup> launchAtStartup;
     std::unique_ptr<Tray> tray;
+    // None: nothing is handed back to the system (tests that do not look at it).
+    std::unique_ptr<WorkingSet> workingSet;
     // The service's installer is a Windows program: elsewhere a new version is only announced.
 #ifdef Q_OS_WIN
     bool runsServiceInstaller = true;

@@ -4,6 +4,7 @@
 #include "SystemCommandsLinux.h"
 #include "SystemTray.h"
 #include "VolumeSourceLinux.h"
+#include "WorkingSetLinux.h"
 #include "XdgAutostart.h"
 
 #include <QDir>
@@ -26,5 +27,6 @@ Platform makeSystemPlatform()
     platform.folderPicker = std::make_unique<DialogFolderPicker>();
     platform.launchAtStartup = std::make_unique<XdgAutostart>();
     platform.tray = std::make_unique<SystemTray>();
+    platform.workingSet = std::make_unique<WorkingSetLinux>();
     return platform;
 }

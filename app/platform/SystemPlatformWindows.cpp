@@ -30,5 +30,6 @@ Platform makeSystemPlatform()
     platform.folderPicker = std::make_unique<DialogFolderPicker>();
     platform.launchAtStartup = std::make_unique<RunKeyLaunchAtStartup>();
     platform.tray = std::make_unique<SystemTray>();
+    platform.workingSet = std::make_unique<WorkingSetWindows>();
     return platform;
 }

@@ -1,5 +1,6 @@
 #include "WindowManager.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,9 +81,26 @@ bool WindowManager::isFocused() const
     return m_window->isActiveWindow();
 }
 
+void WindowManager::releaseImage()
+{
+    if (m_window->isVisible())
+        return;
+    QBackingStore* store = m_window->backingStore();
+    if (!store || store->size().width() * store->size().height() <= 1)
+        return;
+    // Down to a single pixel: a show marks the whole window dirty, and the paint that follows
+    // finds the store smaller than the window, sizes it again and draws every widget into it.
+    store->resize(QSize(1, 1));
+}
+
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
+        // A minimized window is still visible: only a real hide counts.
+        if (event->type() == QEvent::Hide && !m_window->isVisible())
+            emit hidden();
+        if (event->type() == QEvent::Show)
+            emit shown();
         if (event->type() == QEvent::Close && m_interceptClose) {
             event->ignore();
             emit closeRequested();

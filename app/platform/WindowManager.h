@@ -27,10 +27,16 @@ public:
     bool isVisible() const;
     bool isMinimized() const;
     bool isFocused() const;
+    // While the window is hidden: lets go of its image (the backing store); the next show draws
+    // the window whole again. Shown, it does nothing.
+    void releaseImage();
 
 signals:
     void closeRequested();
     void focusGained();
+    // The window was hidden (not minimized), or shown again.
+    void hidden();
+    void shown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

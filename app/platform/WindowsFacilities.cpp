@@ -4,6 +4,7 @@
 #include "win/Processes.h"
 #include "win/RunKey.h"
 #include "win/Volumes.h"
+#include "win/WorkingSet.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -106,4 +107,15 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
         volumes.append(info);
     }
     co_return volumes;
+}
+
+void WorkingSetWindows::releaseFreeHeap()
+{
+    win::compactHeaps();
+}
+
+void WorkingSetWindows::trim()
+{
+    win::compactHeaps();
+    win::emptyWorkingSet();
 }

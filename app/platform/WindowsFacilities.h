@@ -6,6 +6,7 @@
 #include "SystemCommands.h"
 #include "VolumeFiguresQuery.h"
 #include "VolumeSource.h"
+#include "WorkingSet.h"
 
 #include <chrono>
 
@@ -46,4 +47,10 @@ public:
 
 private:
     VolumeFiguresQuery m_figures;
+};
+
+class WorkingSetWindows final : public WorkingSet {
+public:
+    void releaseFreeHeap() override;
+    void trim() override;
 };

@@ -1,5 +1,6 @@
 #include "ClientApp.h"
 
+#include "FootprintKeeper.h"
 #include "SignInPage.h"
 #include "platform/SystemCommands.h"
 #include "platform/WindowManager.h"
@@ -18,6 +19,7 @@ ClientApp::ClientApp(Platform platform, ClientConfig config, WindowManager& wind
       m_preferences(m_platform.paths.appSupportFolder, *m_platform.sealer)
 {
     setObjectName(QStringLiteral("clientApp"));
+    m_footprint = new FootprintKeeper(windowManager, m_platform.workingSet.get(), this);
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_overlay = new LoadingOverlay(this);

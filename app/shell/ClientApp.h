@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+class FootprintKeeper;
 class LoadingOverlay;
 class NoticeLayer;
 class QStackedLayout;
@@ -47,6 +48,7 @@ public:
     LoadingOverlay& overlay() { return *m_overlay; }
     WindowManager& windowManager() { return m_windowManager; }
     SignInPage& signInPage() { return *m_signIn; }
+    FootprintKeeper& footprint() { return *m_footprint; }
 
     // Pushes a named page on top of the stack; a name the table lacks, or one already on the
     // stack, pushes nothing.
@@ -86,6 +88,7 @@ private:
     Credentials m_credentials;
     AccountRecords m_records;
     QString m_appVersion;
+    FootprintKeeper* m_footprint;
     QStackedLayout* m_pages;
     LoadingOverlay* m_overlay;
     NoticeLayer* m_notices;

@@ -1,6 +1,7 @@
 #include "NewsChecker.h"
 
 #include "ClientApp.h"
+#include "FootprintKeeper.h"
 #include "platform/UrlLauncher.h"
 #include "ui/NoticeLayer.h"
 
@@ -22,7 +23,15 @@ NewsChecker::NewsChecker(ClientApp& app, QWidget& page, std::chrono::millisecond
 {
     m_timer.setInterval(interval);
     m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { checkNews(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { checkOnTick(); });
+}
+
+QCoro::Task<> NewsChecker::checkOnTick()
+{
+    QPointer<NewsChecker> self(this);
+    co_await checkNews();
+    if (self)
+        m_app.footprint().workDone();
 }
 
 void NewsChecker::startTimer()

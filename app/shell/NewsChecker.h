@@ -19,6 +19,9 @@ public:
     QCoro::Task<> checkNews();
 
 private:
+    // A check of the timer's, after which the memory it used goes back.
+    QCoro::Task<> checkOnTick();
+
     ClientApp& m_app;
     QWidget& m_page;
     QTimer m_timer;

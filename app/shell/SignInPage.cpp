@@ -3,6 +3,7 @@
 #include "WindowBehaviour.h"
 
 #include "ClientApp.h"
+#include "FootprintKeeper.h"
 #include "NewsChecker.h"
 #include "PicturePanel.h"
 #include "SignInForm.h"
@@ -67,6 +68,7 @@ SignInPage::SignInPage(ClientApp& app) : m_app(app)
 
     connect(m_form, &SignInForm::signInRequested, this, [this] { signIn(); });
     connect(m_form, &SignInForm::applyRequested, this, &SignInPage::openApplyPage);
+    connect(this, &SignInPage::startFinished, &app.footprint(), &FootprintKeeper::workDone);
     // The rest of the start runs once the first frame is up.
     QTimer::singleShot(0, this, &SignInPage::start);
 }

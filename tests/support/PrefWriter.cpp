@@ -3,8 +3,8 @@
 //   prefwriter --config-loop DIR   rewrites DIR/config.yaml in a loop until killed
 //   prefwriter --big-write DIR     one large write of each file; exit code: bit 0 set when the
 //                                  preference write was kept, bit 1 when the config write was
-//   prefwriter --sign-in FOLDER KEYFILE NAME APIKEY
-//                                  stores credentials the way the client does, and ends
+//   prefwriter --sign-in FOLDER KEYFILE NAME APIKEY [FLAG=true|false ...]
+//                                  stores credentials (and flags) the way the client does, and ends
 // Every looping write alternates between two recognisable contents.
 #include "explore/DirectoryConfig.h"
 #include "platform/AesGcmSealer.h"
@@ -29,11 +29,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (argc == 6 && mode == "--sign-in") {
+    if (argc >= 6 && mode == "--sign-in") {
         AesGcmSealer sealer(QString::fromLocal8Bit(argv[3]));
         PreferenceStore store(QString::fromLocal8Bit(argv[2]), sealer);
         store.setText(QStringLiteral("username"), QString::fromLocal8Bit(argv[4]));
         store.setText(QStringLiteral("apikey"), QString::fromLocal8Bit(argv[5]));
+        for (int i = 6; i < argc; ++i) {
+            const QList<QByteArray> flag = QByteArray(argv[i]).split('=');
+            if (flag.size() != 2 || (flag[1] != "true" && flag[1] != "false"))
+                return 2;
+            store.setFlag(QString::fromLatin1(flag[0]), flag[1] == "true");
+        }
         return 0;
     }
     if (argc == 3 && mode == "--config-loop") {

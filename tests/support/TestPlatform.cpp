@@ -125,6 +125,7 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
     else
         platform.launchAtStartup = std::make_unique<XdgAutostart>(log.autostartFolder);
     platform.tray = std::make_unique<FakeTray>(log);
+    platform.workingSet = std::make_unique<RecordingWorkingSet>(log);
     if (log.runsServiceInstaller)
         platform.runsServiceInstaller = *log.runsServiceInstaller;
     return platform;

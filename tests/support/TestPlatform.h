@@ -8,6 +8,7 @@
 #include "platform/UrlLauncher.h"
 #include "platform/Tray.h"
 #include "platform/VolumeSource.h"
+#include "platform/WorkingSet.h"
 
 #include <QList>
 #include <QStringList>
@@ -47,6 +48,19 @@ struct PlatformLog {
     // The system-wide steps of the client's end, in the order they came: "tray removed",
     // "daemons ended".
     QStringList exitSteps;
+    // What the client handed back to the system, in order: "heap" (the free heap), "trim".
+    QStringList workingSetSteps;
+};
+
+// Records what the client hands back instead of trimming the test process.
+class RecordingWorkingSet final : public WorkingSet {
+public:
+    explicit RecordingWorkingSet(PlatformLog& log) : m_log(log) {}
+    void releaseFreeHeap() override { m_log.workingSetSteps.append(QStringLiteral("heap")); }
+    void trim() override { m_log.workingSetSteps.append(QStringLiteral("trim")); }
+
+private:
+    PlatformLog& m_log;
 };
 
 // The tray of a test platform, driven by the test: it emits what a user's clicks would.

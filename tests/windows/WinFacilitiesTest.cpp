@@ -7,10 +7,17 @@
 #include "win/VersionBlock.h"
 #include "win/Volumes.h"
 #include "win/WinText.h"
+#include "win/WorkingSet.h"
 
 #include <windows.h>
 
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +150,35 @@ TEST(OutputPipe, AChildsOutputIsReadWithoutBlockingUntilTheChildHasGone)
     EXPECT_EQ(win::readWaiting(pipe.readEnd, buffer, sizeof buffer), -1);
     win::closePipeEnd(pipe.readEnd);
     EXPECT_EQ(pipe.readEnd, nullptr);
+}
+
+// The working set as the system reports it, in MiB.
+double workingSetMiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return counters.WorkingSetSize / 1048576.0;
+}
+
+TEST(WorkingSet, TheSystemTakesTheTrimAndTheProcessKeepsWhatItWrote)
+{
+    std::vector<char> written(16 << 20, 0x5a);
+    auto* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, 1 << 20));
+    ASSERT_NE(block, nullptr);
+    std::fill(block, block + (1 << 20), 0x3c);
+    const double before = workingSetMiB();
+    win::compactHeaps();
+    // The process's own handle carries the right to set its quota: the system must accept it.
+    EXPECT_TRUE(win::emptyWorkingSet());
+    const double after = workingSetMiB();
+    // Windows empties the working set here; Wine reports what it does (its figure is the
+    // process's resident set on the host).
+    std::printf("working set %.1f MiB before the trim, %.1f MiB after\n", before, after);
+    EXPECT_EQ(std::count(written.begin(), written.end(), 0x5a), std::ptrdiff_t(written.size()));
+    EXPECT_EQ(std::count(block, block + (1 << 20), 0x3c), std::ptrdiff_t(1 << 20));
+    HeapFree(GetProcessHeap(), 0, block);
 }
 
 } // namespace
