@@ -43,6 +43,9 @@ TEST_F(FootprintTest, InTheTrayTheWindowLetsGoOfItsImageAndComesBackTheSame)
     QTest::keyClicks(name, "ann");
     QWidget& window = client.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Which window is active after a show is the window manager's doing, and the offscreen
+    // platform has none: the picture is compared without a focused field.
+    name->clearFocus();
     QTest::qWait(300);
     const QImage before = onScreen(window);
     ASSERT_FALSE(before.isNull());

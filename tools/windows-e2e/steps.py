@@ -637,6 +637,15 @@ def working_set(run):
     time.sleep(5)
     programs = run.processes('orvane.exe')
     client_kib = rss_kib(programs[0]) if programs else 0
+    # Closed to the tray: the client trims its working set a second after its window hides.
+    hidden_kib = 0
+    if window and programs:
+        run.x('xdotool', 'windowactivate', '--sync', str(window))
+        run.key('alt+F4')
+        gone = run.wait_until(lambda: not run.visible_windows('^Orvane$'), 15)
+        run.check('the window closes to the tray', bool(gone) and bool(run.processes('orvane.exe')))
+        time.sleep(8)
+        hidden_kib = rss_kib(programs[0])
     run.end_client(client)
     bare, bare_program = start_bare_window(run)
     run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
@@ -645,8 +654,10 @@ def working_set(run):
     bare_kib = rss_kib(bares[0]) if bares else 0
     end_bare_window(run, bare, bare_program)
     run.figures['resident set under Wine, signed in with the dashboard shown'] = f'{client_kib / 1024:.1f} MiB'
+    run.figures['resident set under Wine, signed in, 8 s after the window closed to the tray'] = \
+        f'{hidden_kib / 1024:.1f} MiB'
     run.figures['resident set under Wine, bare Qt window of the same SDK'] = f'{bare_kib / 1024:.1f} MiB'
-    run.check('working sets measured', client_kib > 0 and bare_kib > 0)
+    run.check('working sets measured', client_kib > 0 and hidden_kib > 0 and bare_kib > 0)
 
 
 def uninstall_ends_a_running_client(run):
