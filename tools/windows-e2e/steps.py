@@ -640,9 +640,22 @@ def working_set(run):
     # Closed to the tray: the client trims its working set a second after its window hides.
     hidden_kib = 0
     if window and programs:
-        run.x('xdotool', 'windowactivate', '--sync', str(window))
+        # A click on the title bar gives the window openbox's focus (under Wine X's focus follows
+        # clicks only), then the window manager's close.
+        _, _, width, _ = run.geometry(window)
+        # The tray icon's window may carry the program's name too: the window itself is watched.
+        def shown():
+            return 'IsViewable' in run.x('xwininfo', '-id', str(window))
+        run.click(window, width // 2, -10)
         run.key('alt+F4')
-        gone = run.wait_until(lambda: not run.visible_windows('^Orvane$'), 15)
+        # The first close says where the window goes; its OK hides the window.
+        notices = run.wait_until(lambda: run.visible_windows('^This app will be minimized'), 10)
+        if notices:
+            run.nudge(notices[0], 20, 560)
+            missed = run.click_button(notices[0], BLUE, 'OK', 10)
+            run.check("the first close's notice has OK", missed is None, f'buttons {missed}')
+        gone = run.wait_until(lambda: not shown(), 10)
+        run.screenshot('closed-to-tray')
         run.check('the window closes to the tray', bool(gone) and bool(run.processes('orvane.exe')))
         time.sleep(8)
         hidden_kib = rss_kib(programs[0])
