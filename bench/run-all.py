@@ -334,6 +334,12 @@ def breakdown(states):
     return "\n".join(lines)
 
 
+def memory_rows(state, client, bare, goal):
+    """The RSS row (with its goal) and the PSS row of one state, beside the bare window's."""
+    return [("%s, %s" % (kind, state), mib(ours), mib(theirs), "%.2f" % (ours / theirs), goal if kind == "RSS" else "")
+            for kind, ours, theirs in (("RSS", client[0], bare[0]), ("PSS", client[1], bare[1]))]
+
+
 def footprint(session, args):
     """Start, memory shown and in the tray, and idle CPU: the table's rows and the breakdown."""
     bare = os.path.join(BUILD, "bench/bare_window")
@@ -367,10 +373,7 @@ def footprint(session, args):
         time.sleep(args.settle)
         shown_parts = memory_map(proc.pid)
         shown_rss, shown_pss = totals(shown_parts)
-        rows.append(("RSS, signed in, dashboard shown", mib(shown_rss), mib(bare_rss),
-                     "%.2f" % (shown_rss / bare_rss), "at most 1.3"))
-        rows.append(("PSS, signed in, dashboard shown", mib(shown_pss), mib(bare_pss),
-                     "%.2f" % (shown_pss / bare_pss), ""))
+        rows += memory_rows("signed in, dashboard shown", (shown_rss, shown_pss), (bare_rss, bare_pss), "at most 1.3")
 
         # Idle CPU while signed in (no poll falls in the window: the poll comes every 10 min).
         before = cpu_ticks(proc.pid)
@@ -390,10 +393,7 @@ def footprint(session, args):
         time.sleep(8)
         tray_parts = memory_map(proc.pid)
         tray_rss, tray_pss = totals(tray_parts)
-        rows.append(("RSS, closed to the tray, 8 s later", mib(tray_rss), mib(bare_rss),
-                     "%.2f" % (tray_rss / bare_rss), "at most 1.0"))
-        rows.append(("PSS, closed to the tray, 8 s later", mib(tray_pss), mib(bare_pss),
-                     "%.2f" % (tray_pss / bare_pss), ""))
+        rows += memory_rows("closed to the tray, 8 s later", (tray_rss, tray_pss), (bare_rss, bare_pss), "at most 1.0")
 
         # In the tray with its polls: the highest resident set sampled after each poll's work.
         polls_before = session.polls()

@@ -50,13 +50,17 @@ auto* u(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
 auto* u(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
 
 #ifdef ORVANE_HAVE_LIBSECRET
+SecretSchema sealKeySchema(SecretSchemaFlags flags)
+{
+    return {"net.orvane.SealKey",
+            flags,
+            {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
 const SecretSchema* keySchema()
 {
-    static const SecretSchema schema = {
-        "net.orvane.SealKey",
-        SECRET_SCHEMA_NONE,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = sealKeySchema(SECRET_SCHEMA_NONE);
     return &schema;
 }
 
@@ -65,11 +69,7 @@ const SecretSchema* keySchema()
 // key that exists; asking whether one exists must never miss it.
 const SecretSchema* anyNameSchema()
 {
-    static const SecretSchema schema = {
-        "net.orvane.SealKey",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = sealKeySchema(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &schema;
 }
 
