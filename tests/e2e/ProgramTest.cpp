@@ -41,6 +41,16 @@ bool startTray(QProcess& trayer, const QString& display)
 constexpr int hangLimitMs = 60'000;
 constexpr std::chrono::seconds hangLimit(60);
 
+// Points the user's program at `service` and has the simulated daemon record each start: the
+// record's path.
+QString useServiceAndRecordDaemons(IsolatedUser& user, const DevService& service)
+{
+    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
+    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
+    user.setVariable("ORVANE_SIM_RECORD", record);
+    return record;
+}
+
 // The demo account stored as a sign-in stores it, so that the program signs in by itself. The
 // writer runs as the program will, so that the files are that user's.
 ::testing::AssertionResult storeDemoSignIn(const IsolatedUser& user)
@@ -315,9 +325,7 @@ TEST(Program, ASignedInClientShowsItsTrayIconAndNoDaemonOutlivesIt)
 
     IsolatedUser user;
     user.setDisplay(display.name());
-    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
-    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
-    user.setVariable("ORVANE_SIM_RECORD", record);
+    const QString record = useServiceAndRecordDaemons(user, service);
     ASSERT_TRUE(storeDemoSignIn(user));
 
     for (const bool killed : {false, true}) {
@@ -641,9 +649,7 @@ TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
     ASSERT_TRUE(service.isRunning());
 
     IsolatedUser user;
-    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
-    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
-    user.setVariable("ORVANE_SIM_RECORD", record);
+    const QString record = useServiceAndRecordDaemons(user, service);
     ASSERT_TRUE(storeDemoSignIn(user));
 
     auto client = startProgram(user);
@@ -679,9 +685,7 @@ TEST(Program, WithKeepExploringOnRunsFollowOneAnotherWithoutAClick)
     ASSERT_TRUE(service.isRunning());
 
     IsolatedUser user;
-    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
-    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
-    user.setVariable("ORVANE_SIM_RECORD", record);
+    const QString record = useServiceAndRecordDaemons(user, service);
     user.setVariable("ORVANE_SIM_PLOT_MS", "800");
     ASSERT_TRUE(storeDemoSignIn(user));
     // Been here before, the temporary folder chosen, the folder listed, the switch on.
@@ -731,10 +735,8 @@ TEST(Program, UnderAWaylandCompositorTheClientSignsInShowsTheDashboardAndEndsWit
 
     IsolatedUser user;
     user.setWaylandSocket(compositor.socketPath());
-    user.setVariable("ORVANE_TEST_SERVICE_URL", service.url().toString());
     user.setVariable("QT_LOGGING_RULES", "");
-    const QString record = QDir(user.home()).filePath("daemon-starts.jsonl");
-    user.setVariable("ORVANE_SIM_RECORD", record);
+    const QString record = useServiceAndRecordDaemons(user, service);
     ASSERT_TRUE(storeDemoSignIn(user));
 
     auto client = startProgram(user);

@@ -188,10 +188,22 @@ class Run:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.cleanups.append(lambda: (trayer.terminate(), trayer.wait()))
 
+    def dump_screen(self, dump):
+        """The whole screen into the file `dump`. The X server may refuse a read of the screen
+        (BadMatch) at the moment a popup of another depth maps, as Wine's tray menu does: the read
+        is tried again, a few times."""
+        for attempt in range(5):
+            with open(dump, 'wb') as out:
+                done = subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out,
+                                      stderr=subprocess.PIPE, text=True)
+            if done.returncode == 0:
+                return
+            time.sleep(0.3)
+        raise Failed(f'the screen cannot be read: {done.stderr.strip()[:200]}')
+
     def screenshot(self, name):
         dump = self.root / f'{name}.xwd'
-        with open(dump, 'wb') as out:
-            subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out, check=True)
+        self.dump_screen(dump)
         target = self.screens / f'{name}.png'
         xwdpng.write_png(target, *xwdpng.xwd_to_rgb(dump.read_bytes()))
         print(f'     screenshot {target}', flush=True)
@@ -200,8 +212,7 @@ class Run:
     def grab(self, window):
         """The window's pixels as they are on the screen now: width, height, RGB rows."""
         dump = self.root / 'grab.xwd'
-        with open(dump, 'wb') as out:
-            subprocess.run(['xwd', '-root', '-silent'], env=self.env(), stdout=out, check=True)
+        self.dump_screen(dump)
         left, top, width, height = self.geometry(window)
         return xwdpng.crop_scaled(*xwdpng.xwd_to_rgb(dump.read_bytes()),
                                   (left, top, left + width, top + height), 1)

@@ -435,6 +435,15 @@ def tray_menu(run, top):
     return None
 
 
+def read_dialog(run, dialog, word, screenshot):
+    """The text of a dialog window of the client's, once it is painted (see `nudge`) and shows
+    `word`; its screenshot is kept."""
+    run.nudge(dialog, 20, 560)
+    run.find_word(dialog, word, 10)
+    run.screenshot(screenshot)
+    return run.text(dialog)
+
+
 def tray_exit(run):
     client_and_window(run)
     clients = run.processes('orvane.exe')
@@ -462,10 +471,7 @@ def tray_exit(run):
     # Exit asks first, in a dialog window of its own over the client's.
     dialogs = run.wait_until(lambda: run.visible_windows('^Exit Application\\?$'), 15)
     run.require('Exit asks first', bool(dialogs))
-    run.nudge(dialogs[0], 20, 560)
-    run.find_word(dialogs[0], 'Exit', 10)
-    run.screenshot('exit-question')
-    text = run.text(dialogs[0])
+    text = read_dialog(run, dialogs[0], 'Exit', 'exit-question')
     labels = [label for label, _, _ in run.buttons(dialogs[0], BLUE)]
     run.check('the question reads back with Cancel and OK',
               'crystals' in text and labels == ['Cancel', 'OK'], f'{text[:200]} {labels}')
@@ -487,10 +493,7 @@ def taken_pipe_name(run):
         client = run.start_client()
         boxes = run.wait_until(lambda: run.visible_windows('^Orvane$'), 60)
         run.require('the client shows a message box', bool(boxes))
-        run.nudge(boxes[0], 20, 560)
-        run.find_word(boxes[0], 'program', 10)
-        run.screenshot('pipe-name-taken')
-        text = run.text(boxes[0])
+        text = read_dialog(run, boxes[0], 'program', 'pipe-name-taken')
         run.check('it says another program uses its name', 'another' in text and 'program' in text, text[:200])
         run.key('Return')
         try:
