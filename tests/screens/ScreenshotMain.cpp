@@ -31,6 +31,15 @@ bool save(const QString& folder, const QString& name)
     std::printf("%s\n", qPrintable(path));
     return shot.save(path);
 }
+// A fresh start of the client in a window of `size` at the screen's corner: its home screen.
+HomeScreen* startAt(ClientHarness& client, QSize size)
+{
+    client.start();
+    client.window().setWindowTitle(QStringLiteral("Orvane"));
+    client.window().move(0, 0);
+    client.window().resize(size);
+    return qobject_cast<HomeScreen*>(client.app().topPage());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,11 +65,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {
-        client.start();
-        client.window().setWindowTitle(QStringLiteral("Orvane"));
-        client.window().move(0, 0);
-        client.window().resize(size);
-        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        HomeScreen* home = startAt(client, size);
         if (!home || !waitUntil([&] { return home->startFinished(); }))
             return 1;
         const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
@@ -86,7 +91,7 @@ int main(int argc, char** argv)
         const QString root = QDir(volumes.path()).filePath(QLatin1String(name));
         QDir().mkpath(root + QStringLiteral("/Orvane"));
         disks.append({root, QStringLiteral("/dev/") + QLatin1String(name), 1000ll << 30, (1000ll - freeGiB) << 30,
-                      freeGiB << 30});
+                      freeGiB << 30, QString(), true, true});
         folders.append(root + QStringLiteral("/Orvane"));
     }
     volume.freeBytes = 1200ll << 30;
@@ -97,11 +102,7 @@ int main(int argc, char** argv)
     client.app().openPreferences().setFlag(QStringLiteral("keepExploring"), true);
     client.app().openPreferences().setText(QStringLiteral("runsAtOnce"), QStringLiteral("2"));
     for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {
-        client.start();
-        client.window().setWindowTitle(QStringLiteral("Orvane"));
-        client.window().move(0, 0);
-        client.window().resize(size);
-        auto* home = qobject_cast<HomeScreen*>(client.app().topPage());
+        HomeScreen* home = startAt(client, size);
         if (!home || !waitUntil([&] { return home->startFinished() && home->explore().tasks().size() == 2; }))
             return 1;
         home->showPage(HomeScreen::Explore);

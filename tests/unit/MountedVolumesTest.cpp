@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,6 +61,19 @@ QString sourceOf(const QString& mountPoint)
         if (entry.mountPoint == mountPoint)
             return entry.source;
     return {};
+}
+
+// Lets the share's questions go after `delay`, and says so in `released`.
+std::unique_ptr<QTimer> releaseAfter(HungShare& share, std::chrono::milliseconds delay, bool& released)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [&share, &released] {
+        released = true;
+        share.release();
+    });
+    timer->start(delay);
+    return timer;
 }
 
 struct MountedVolumes : ::testing::Test {
@@ -245,13 +259,7 @@ TEST_F(MountedVolumes, AShareThatNeverAnswersHoldsUpNeitherTheQueryNorLaterOnes)
     ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
     // Should the query wait for the share after all, the share is cut loose so the test ends.
     bool cutLoose = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        cutLoose = true;
-        share.release();
-    });
-    watchdog.start(std::chrono::seconds(30));
+    const auto watchdog = releaseAfter(share, std::chrono::seconds(30), cutLoose);
 
     VolumeSourceLinux source(std::chrono::milliseconds(300));
     for (int query = 1; query <= 2; ++query) {
@@ -299,13 +307,7 @@ TEST_F(MountedVolumes, TheEndWaitsForAStuckDaemonWithTheEventLoopRunning)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
     bool released = false;
-    QTimer release;
-    release.setSingleShot(true);
-    QObject::connect(&release, &QTimer::timeout, [&] {
-        released = true;
-        share.release();
-    });
-    release.start(300);
+    const auto release = releaseAfter(share, std::chrono::milliseconds(300), released);
 
     EXPECT_TRUE(runTask(commands.endAllDaemons()));
     EXPECT_TRUE(released) << "the event loop stood still while the end waited";
