@@ -1,11 +1,13 @@
-// The app library's entry point: one client per user, the window prepared and shown, and the
-// page system started on the sign-in page.
+// The app library's entry point: one client per user, the window prepared and shown (or, started
+// at log-on, left in the tray), and the page system started on the sign-in page.
 #include "AppEntry.h"
 #include "ClientAssembly.h"
 #include "shell/ClientApp.h"
+#include "platform/LaunchAtStartup.h"
 #include "platform/ProcessEndWatch.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPlatform.h"
+#include "platform/Tray.h"
 #include "platform/WindowManager.h"
 #include "ui/Theme.h"
 
@@ -94,12 +96,19 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
         return 1;
     }
 
-    windowManager->interceptClose();
-    QTimer::singleShot(0, windowManager, &WindowManager::prepareAndShow);
+    // After a crash, a hang or an update the client comes back as it does at log-on.
+    const QString background = QLatin1String(LaunchAtStartup::startArgument);
+    registerRestart(background);
 
+    windowManager->interceptClose();
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Theme::apply(*application);
-    auto* client = assembleClient(makeSystemPlatform(), ClientConfig::builtIn(), *windowManager, window);
+    Platform platform = makeSystemPlatform();
+    // Started at log-on, the client waits in the tray: the window is only made ready, and the
+    // tray icon, a second start or a notice shows it. Without a tray nothing could.
+    const bool inTray = arguments.contains(background) && platform.tray && platform.tray->isAvailable();
+    QTimer::singleShot(0, windowManager, inTray ? &WindowManager::prepare : &WindowManager::prepareAndShow);
+    auto* client = assembleClient(std::move(platform), ClientConfig::builtIn(), *windowManager, window);
     if (!window->layout()) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -193,6 +193,10 @@ QCoro::Task<> HomeScreen::runStartSequence()
             launch.enable();
         } else {
             m_launchAtStartup = launch.isEnabled();
+            // Written afresh: an entry of an earlier version lacks the argument that keeps the
+            // window in the tray, and the program may have moved.
+            if (m_launchAtStartup)
+                launch.enable();
         }
         if (const std::optional<QString> last = store.getText(QLatin1String(PrefKey::lastTempPath)))
             m_explore->setTemporaryPath(*last);

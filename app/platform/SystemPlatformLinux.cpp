@@ -30,3 +30,7 @@ Platform makeSystemPlatform()
     platform.workingSet = std::make_unique<WorkingSetLinux>();
     return platform;
 }
+
+void registerRestart(const QString&)
+{
+}

@@ -3,6 +3,7 @@
 #include "SystemTray.h"
 #include "WindowsFacilities.h"
 #include "win/KnownFolders.h"
+#include "win/RestartRegistration.h"
 #include "win/VersionBlock.h"
 
 #include <QCoreApplication>
@@ -32,4 +33,9 @@ Platform makeSystemPlatform()
     platform.tray = std::make_unique<SystemTray>();
     platform.workingSet = std::make_unique<WorkingSetWindows>();
     return platform;
+}
+
+void registerRestart(const QString& argument)
+{
+    win::registerRestart(argument.toStdWString());
 }

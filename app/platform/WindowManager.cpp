@@ -20,7 +20,7 @@ WindowManager::WindowManager(QWidget* window, QObject* parent) : QObject(parent)
     window->installEventFilter(this);
 }
 
-void WindowManager::prepareAndShow()
+void WindowManager::prepare()
 {
     if (m_window->isFullScreen() || m_window->isMaximized() || m_window->isMinimized())
         m_window->setWindowState(Qt::WindowNoState);
@@ -33,6 +33,11 @@ void WindowManager::prepareAndShow()
     }
     m_window->setMinimumSize(minimumSize);
     m_window->setWindowTitle(QStringLiteral("Orvane"));
+}
+
+void WindowManager::prepareAndShow()
+{
+    prepare();
     showActivated();
     m_window->setFocus();
     m_window->update();
@@ -50,6 +55,10 @@ void WindowManager::showActivated()
 
 void WindowManager::reveal()
 {
+    if (!m_everShown) {
+        prepareAndShow();
+        return;
+    }
     if (!m_window->isVisible() || m_window->isMinimized())
         showActivated();
     if (m_window->isActiveWindow()) {
@@ -99,8 +108,10 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event)
         // A minimized window is still visible: only a real hide counts.
         if (event->type() == QEvent::Hide && !m_window->isVisible())
             emit hidden();
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show) {
+            m_everShown = true;
             emit shown();
+        }
         if (event->type() == QEvent::Close && m_interceptClose) {
             event->ignore();
             emit closeRequested();

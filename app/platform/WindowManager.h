@@ -18,10 +18,13 @@ public:
     QWidget* window() const { return m_window; }
     void interceptClose() { m_interceptClose = true; }
     // Leaves full screen, maximized and minimized states, sizes and centres the window on the
-    // primary screen's work area, sets its minimum size and title, then shows and focuses it.
+    // primary screen's work area, sets its minimum size and title; shows nothing.
+    void prepare();
+    // Prepares the window, then shows and focuses it.
     void prepareAndShow();
     // Shows the window (restored first if minimized) activated; focuses it or, when it already
-    // has the focus, redraws it.
+    // has the focus, redraws it. A window never shown yet (a start that waits in the tray) is
+    // prepared again first, so it comes up sized and centred on the screen of that moment.
     void reveal();
     void hide();
     bool isVisible() const;
@@ -46,4 +49,5 @@ private:
 
     QWidget* m_window;
     bool m_interceptClose = false;
+    bool m_everShown = false;
 };

@@ -35,17 +35,18 @@ void RunKeyLaunchAtStartup::setup(const QString& appName, const QString& program
 
 bool RunKeyLaunchAtStartup::enable()
 {
-    return win::setRunValue(m_name.toStdWString(), m_program.toStdWString());
+    return win::enableStartAtLogOn(m_name.toStdWString(), m_program.toStdWString(),
+                                   QString::fromLatin1(startArgument).toStdWString());
 }
 
 bool RunKeyLaunchAtStartup::disable()
 {
-    return win::removeRunValue(m_name.toStdWString());
+    return win::disableStartAtLogOn(m_name.toStdWString());
 }
 
 bool RunKeyLaunchAtStartup::isEnabled() const
 {
-    return win::runValue(m_name.toStdWString()).has_value();
+    return win::startsAtLogOn(m_name.toStdWString());
 }
 
 QCoro::Task<bool> SystemCommandsWindows::endAllDaemons()

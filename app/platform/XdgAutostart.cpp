@@ -60,9 +60,9 @@ bool XdgAutostart::enable()
     const std::optional<QString> exec = execValue(m_programPath);
     if (m_appName.isEmpty() || !exec || !QDir().mkpath(m_folder))
         return false;
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\n"
                                          "Icon=orvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
-                              .arg(m_appName, *exec);
+                              .arg(m_appName, *exec, QLatin1String(startArgument));
     return writeFileAtomically(entryPath(), entry.toUtf8());
 }
 
@@ -73,5 +73,18 @@ bool XdgAutostart::disable()
 
 bool XdgAutostart::isEnabled() const
 {
-    return !m_appName.isEmpty() && QFile::exists(entryPath());
+    if (m_appName.isEmpty())
+        return false;
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The desktop's start-up settings turn an entry off in place: "Hidden" (the entry counts as
+    // deleted) or GNOME's own key.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed == "Hidden=true" || trimmed == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return true;
 }

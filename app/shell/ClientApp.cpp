@@ -2,6 +2,7 @@
 
 #include "FootprintKeeper.h"
 #include "SignInPage.h"
+#include "platform/LaunchAtStartup.h"
 #include "platform/SystemCommands.h"
 #include "platform/WindowManager.h"
 #include "platform/UrlLauncher.h"
@@ -106,6 +107,10 @@ void ClientApp::onSecondInstance(const QStringList& arguments)
         exitClient();
         return;
     }
+    // The start-at-log-on entry run while a client is up (or Windows restarting one it thought
+    // gone) changes nothing on screen; any other start brings the window up.
+    if (arguments.contains(QLatin1String(LaunchAtStartup::startArgument)))
+        return;
     m_windowManager.reveal();
     m_windowManager.window()->setFocus();
 }

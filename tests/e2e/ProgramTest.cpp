@@ -470,6 +470,97 @@ TEST(Program, AWindowInTheTrayComesBackByASecondStartAndByTheIconAndItsMenuEnds)
     trayer.waitForFinished(hangLimitMs);
 }
 
+// The main window's place on the screen as xwininfo reports it; empty while it is not shown.
+QRect shownWindowGeometry(const QString& display)
+{
+    const QString info = windowProperty(display, "xwininfo", {"-name", "Orvane"});
+    if (!info.contains("IsViewable"))
+        return {};
+    const auto field = [&](const char* name) {
+        const QRegularExpression pattern(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+// A tray program is up once it owns the screen's tray selection: only then does a starting client
+// find a tray.
+bool trayReady(XClient& x)
+{
+    return waitUntil([&] { return x.selectionOwner("_NET_SYSTEM_TRAY_S0").value_or(0) != 0; }, hangLimit);
+}
+
+// Started at log-on with a tray on the desktop, the client signs in and mines with its icon in the
+// tray and no window; the entry run again changes nothing; a plain start shows the window, sized
+// and centred as at any first show.
+TEST(Program, StartedAtLogOnTheClientWaitsInTheTrayUntilAPlainStartShowsIt)
+{
+    VirtualDisplay display;
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo"), "Xvfb, trayer and xwininfo");
+    XClient x(display.name());
+    ASSERT_TRUE(x.isOpen());
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+    QProcess trayer;
+    ASSERT_TRUE(startTray(trayer, display.name()));
+    ASSERT_TRUE(trayReady(x));
+
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    const QString record = useServiceAndRecordDaemons(user, service);
+    ASSERT_TRUE(storeDemoSignIn(user));
+    auto client = startProgram(user, {QStringLiteral("--background")});
+    ASSERT_TRUE(waitUntil([&] { return miningDaemonPid(record) != 0; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    QString tree;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = windowProperty(display.name(), "xwininfo", {"-root", "-tree"});
+        const qsizetype panel = tree.indexOf("\"panel\"");
+        return panel >= 0 && tree.indexOf("(\"orvane\" \"orvane\")", panel) > panel;
+    }, hangLimit)) << tree.toStdString();
+    // The window's first show was due long before the sign-in that started the daemon.
+    EXPECT_FALSE(mainWindow(display.name()).viewable);
+
+    auto again = startProgram(user, {QStringLiteral("--background")});
+    ASSERT_TRUE(again->waitForFinished(hangLimitMs));
+    EXPECT_EQ(again->exitCode(), 0);
+    // Nothing tells when the running client has read the hand-over: a window it showed would be up
+    // within moments.
+    EXPECT_FALSE(waitUntil([&] { return mainWindow(display.name()).viewable; }, std::chrono::seconds(3)));
+
+    auto plain = startProgram(user);
+    ASSERT_TRUE(plain->waitForFinished(hangLimitMs));
+    EXPECT_EQ(plain->exitCode(), 0);
+    QRect shown;
+    ASSERT_TRUE(waitUntil([&] { return !(shown = shownWindowGeometry(display.name())).isEmpty(); }, hangLimit));
+    EXPECT_EQ(shown, QRect(QPoint((1600 - 1024) / 2, (1000 - 720) / 2), QSize(1024, 720)));
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    EXPECT_EQ(exit->exitCode(), 0);
+    EXPECT_TRUE(ended(*client));
+    trayer.kill();
+    trayer.waitForFinished(hangLimitMs);
+}
+
+// Without a tray a window left hidden could never be reached: the log-on start shows it.
+TEST(Program, StartedAtLogOnWithoutATrayTheClientShowsItsWindow)
+{
+    VirtualDisplay display;
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("xwininfo"), "Xvfb and xwininfo");
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    auto client = startProgram(user, {QStringLiteral("--background")});
+    QRect shown;
+    ASSERT_TRUE(waitUntil([&] { return !(shown = shownWindowGeometry(display.name())).isEmpty(); }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    EXPECT_EQ(shown.size(), QSize(1024, 720));
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    EXPECT_TRUE(ended(*client));
+}
+
 // The Exec= value of a desktop entry as the desktop reads it: the string escapes, then the
 // arguments, quoted ones with their own escapes, then "%%" as "%".
 QStringList execArguments(const QString& value)
@@ -536,7 +627,7 @@ TEST(Program, TheStartAtLogOnEntryStartsTheProgramFromAnAwkwardPath)
         if (line.startsWith(QLatin1String("Exec=")))
             exec = line.mid(5);
     const QStringList arguments = execArguments(exec);
-    ASSERT_EQ(arguments, QStringList{program}) << exec.toStdString();
+    ASSERT_EQ(arguments, (QStringList{program, QStringLiteral("--background")})) << exec.toStdString();
 
     // What the desktop would start: a second start of this program, which hands over to the first.
     QProcess fromEntry;

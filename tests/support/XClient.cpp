@@ -118,6 +118,22 @@ std::optional<quint32> XClient::internAtom(const QByteArray& name)
     return get32(*reply, 8);
 }
 
+std::optional<quint32> XClient::selectionOwner(const QByteArray& selection)
+{
+    const std::optional<quint32> atom = internAtom(selection);
+    if (!isOpen() || !atom)
+        return std::nullopt;
+    QByteArray getSelectionOwner;
+    getSelectionOwner.append(char(23));
+    getSelectionOwner.append('\0');
+    put16(getSelectionOwner, 2);
+    put32(getSelectionOwner, *atom);
+    const std::optional<QByteArray> reply = request(getSelectionOwner, true);
+    if (!reply)
+        return std::nullopt;
+    return get32(*reply, 8);
+}
+
 bool XClient::sync()
 {
     QByteArray getInputFocus;

@@ -21,6 +21,8 @@ public:
     bool requestClose(quint32 window);
     // A press and release of `button` (1 left, 3 right) at `at` in root coordinates.
     bool click(QPoint at, int button);
+    // The window that owns `selection` (0: nobody), such as a tray's "_NET_SYSTEM_TRAY_S0".
+    std::optional<quint32> selectionOwner(const QByteArray& selection);
     // Waits until the server has handled every request sent so far.
     bool sync();
 

@@ -458,4 +458,37 @@ TEST(XdgAutostartTest, TheExecLineQuotesEveryPathTheFormatCanName)
     EXPECT_FALSE(autostart.isEnabled());
 }
 
+// The entry starts the program in the tray; the desktop's start-up settings turn it off in place,
+// and turning it on again writes it afresh.
+TEST(XdgAutostartTest, TheEntryStartsInTheTrayAndTheDesktopsOffMarksCount)
+{
+    QTemporaryDir dir;
+    XdgAutostart autostart(dir.path());
+    autostart.setup("Orvane", "/opt/my apps/orvane");
+    ASSERT_TRUE(autostart.enable());
+    const auto execLine = [&] {
+        return QString::fromUtf8(readFile(autostart.entryPath())).split(u'\n').filter(QRegularExpression("^Exec="));
+    };
+    EXPECT_EQ(execLine(), QStringList{R"(Exec="/opt/my apps/orvane" --background)"});
+
+    const struct {
+        const char* line;
+        bool on;
+    } marks[] = {
+        {"Hidden=true", false},
+        {"X-GNOME-Autostart-enabled=false", false},
+        {"Hidden=false", true},
+        {"X-GNOME-Autostart-enabled=true", true},
+    };
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.line);
+        writeFile(autostart.entryPath(), QByteArray("[Desktop Entry]\nType=Application\nName=Orvane\n"
+                                                    "Exec=\"/opt/my apps/orvane\"\n") + mark.line + "\n");
+        EXPECT_EQ(autostart.isEnabled(), mark.on);
+        ASSERT_TRUE(autostart.enable());
+        EXPECT_TRUE(autostart.isEnabled());
+        EXPECT_EQ(execLine(), QStringList{R"(Exec="/opt/my apps/orvane" --background)"});
+    }
+}
+
 } // namespace

@@ -233,8 +233,8 @@ TEST_F(ExtrasTest, TheFirstRunQuestionLivesInsideTheWindowAndKeepsThePageUnderIt
     EXPECT_EQ(home->shownPage(), before);
 }
 
-// The real autostart entry: written at the first start, and the Settings switch shows what is on
-// disk at each start, whoever changed it.
+// The real autostart entry: written at the first start (and again at each start while it is on),
+// and the Settings switch shows what is on disk at each start, whoever changed it.
 TEST_F(ExtrasTest, TheStartAtLogOnSwitchFollowsTheRealEntry)
 {
     QTemporaryDir config;
@@ -244,9 +244,18 @@ TEST_F(ExtrasTest, TheStartAtLogOnSwitchFollowsTheRealEntry)
     HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     const QStringList lines = QString::fromUtf8(readFile(entry)).split(u'\n');
-    EXPECT_TRUE(lines.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"")) << lines.join("|").toStdString();
+    const QString exec = "Exec=\"" + QCoreApplication::applicationFilePath() + "\" --background";
+    EXPECT_TRUE(lines.contains(exec)) << lines.join("|").toStdString();
     EXPECT_TRUE(lines.contains("Name=Orvane"));
     auto settingsSwitch = [&] { return home->findChild<QAbstractButton*>("launchAtStartup"); };
+    EXPECT_TRUE(settingsSwitch()->isChecked());
+
+    // An entry of an earlier version, without the argument, is written afresh at the next start.
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=Orvane\nExec=\"" +
+                         QCoreApplication::applicationFilePath().toUtf8() + "\"\n");
+    home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(readFile(entry)).split(u'\n').contains(exec)) << readFile(entry).toStdString();
     EXPECT_TRUE(settingsSwitch()->isChecked());
 
     // Removed outside the client (the desktop's own settings): off at the next start.

@@ -3,6 +3,7 @@
 #include "win/KnownFolders.h"
 #include "win/OutputPipe.h"
 #include "win/Processes.h"
+#include "win/RestartRegistration.h"
 #include "win/RunKey.h"
 #include "win/VersionBlock.h"
 #include "win/Volumes.h"
@@ -34,15 +35,148 @@ TEST(DataProtection, SealsForTheUserAndRejectsADamagedBlob)
     EXPECT_EQ(win::unprotectForUser(std::string()), std::nullopt);
 }
 
-TEST(RunKey, WritesTheQuotedPathReadsItAndRemovesIt)
+TEST(RunKey, WritesTheQuotedPathAndArgumentReadsItAndRemovesIt)
 {
     const wchar_t* key = L"Software\\OrvaneTests\\Run";
     const std::wstring program = L"C:\\Program Files\\Orvane\\orvane.exe";
-    ASSERT_TRUE(win::setRunValue(L"Orvane", program, key));
+    ASSERT_TRUE(win::setRunValue(L"Orvane", program, L"--background", key));
+    EXPECT_EQ(win::runValue(L"Orvane", key), L"\"" + program + L"\" --background");
+    ASSERT_TRUE(win::setRunValue(L"Orvane", program, L"", key));
     EXPECT_EQ(win::runValue(L"Orvane", key), L"\"" + program + L"\"");
     EXPECT_TRUE(win::removeRunValue(L"Orvane", key));
     EXPECT_EQ(win::runValue(L"Orvane", key), std::nullopt);
     EXPECT_TRUE(win::removeRunValue(L"Orvane", key)); // already gone: still fine
+}
+
+// Test keys in place of the real Run and StartupApproved\Run keys, removed whole afterwards.
+struct TestRunKeys {
+    static constexpr wchar_t root[] = L"Software\\OrvaneTests\\LogOn";
+    win::RunKeyPaths paths{L"Software\\OrvaneTests\\LogOn\\Run",
+                           L"Software\\OrvaneTests\\LogOn\\StartupApproved\\Run"};
+
+    TestRunKeys() { RegDeleteTreeW(HKEY_CURRENT_USER, root); }
+    ~TestRunKeys() { RegDeleteTreeW(HKEY_CURRENT_USER, root); }
+
+    // A value as Task Manager (or anyone else) leaves it under StartupApproved\Run.
+    bool mark(DWORD type, const std::vector<BYTE>& bytes) const
+    {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, paths.approved, L"Orvane", type, bytes.data(),
+                               DWORD(bytes.size())) == ERROR_SUCCESS;
+    }
+    std::optional<std::vector<BYTE>> markBytes() const
+    {
+        std::vector<BYTE> bytes(64);
+        DWORD size = DWORD(bytes.size());
+        if (RegGetValueW(HKEY_CURRENT_USER, paths.approved, L"Orvane", RRF_RT_ANY, nullptr, bytes.data(), &size) !=
+            ERROR_SUCCESS)
+            return std::nullopt;
+        bytes.resize(size);
+        return bytes;
+    }
+};
+
+// Task Manager's "Disabled": 03 00 00 00 and the FILETIME it was turned off; "Enabled": 02 and zeros.
+std::vector<BYTE> taskManagerMark(BYTE first)
+{
+    std::vector<BYTE> bytes(12, 0);
+    bytes[0] = first;
+    for (int i = 4; i < 12; ++i)
+        bytes[size_t(i)] = BYTE(0x31 + i); // a time stamp
+    return bytes;
+}
+
+TEST(RunKey, TaskManagersMarkTurnsTheEntryOffOnlyWhenItsFirstByteIsOdd)
+{
+    const struct {
+        const char* what;
+        DWORD type;
+        std::vector<BYTE> bytes;
+        bool on;
+    } cases[] = {
+        {"turned off in Task Manager", REG_BINARY, taskManagerMark(3), false},
+        {"turned on again in Task Manager", REG_BINARY, taskManagerMark(2), true},
+        {"any odd first byte", REG_BINARY, {0x01}, false},
+        {"an odd byte that is not the first", REG_BINARY, {0x02, 0x03, 0x03}, true},
+        {"an empty mark", REG_BINARY, {}, true},
+        {"a mark of another type", REG_DWORD, {0x03, 0, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRunKeys keys;
+        ASSERT_TRUE(win::setRunValue(L"Orvane", L"C:\\o\\orvane.exe", L"--background", keys.paths.run));
+        ASSERT_TRUE(keys.mark(c.type, c.bytes));
+        EXPECT_EQ(win::isTurnedOffInTaskManager(L"Orvane", keys.paths.approved), !c.on);
+        EXPECT_EQ(win::startsAtLogOn(L"Orvane", keys.paths), c.on);
+    }
+    // No mark at all, no StartupApproved key at all: on while the Run value is there.
+    TestRunKeys keys;
+    EXPECT_FALSE(win::startsAtLogOn(L"Orvane", keys.paths));
+    ASSERT_TRUE(win::setRunValue(L"Orvane", L"C:\\o\\orvane.exe", L"--background", keys.paths.run));
+    EXPECT_TRUE(win::startsAtLogOn(L"Orvane", keys.paths));
+}
+
+TEST(RunKey, TurningOnRewritesAnEarlierEntryAndClearsTaskManagersOffMark)
+{
+    const std::wstring program = L"C:\\Users\\Ann\\AppData\\Local\\Programs\\Orvane\\orvane.exe";
+    TestRunKeys keys;
+    // What an earlier version wrote, then turned off in Task Manager.
+    ASSERT_TRUE(win::setRunValue(L"Orvane", program, L"", keys.paths.run));
+    ASSERT_TRUE(keys.mark(REG_BINARY, taskManagerMark(3)));
+    ASSERT_FALSE(win::startsAtLogOn(L"Orvane", keys.paths));
+
+    ASSERT_TRUE(win::enableStartAtLogOn(L"Orvane", program, L"--background", keys.paths));
+    EXPECT_EQ(win::runValue(L"Orvane", keys.paths.run), L"\"" + program + L"\" --background");
+    EXPECT_EQ(keys.markBytes(), std::nullopt);
+    EXPECT_TRUE(win::startsAtLogOn(L"Orvane", keys.paths));
+
+    // A mark that says on is Task Manager's own and stays.
+    ASSERT_TRUE(keys.mark(REG_BINARY, taskManagerMark(2)));
+    ASSERT_TRUE(win::enableStartAtLogOn(L"Orvane", program, L"--background", keys.paths));
+    EXPECT_EQ(keys.markBytes(), taskManagerMark(2));
+
+    // Turned off by the client: the value and the mark both go; twice is fine.
+    ASSERT_TRUE(keys.mark(REG_BINARY, taskManagerMark(3)));
+    EXPECT_TRUE(win::disableStartAtLogOn(L"Orvane", keys.paths));
+    EXPECT_EQ(win::runValue(L"Orvane", keys.paths.run), std::nullopt);
+    EXPECT_EQ(keys.markBytes(), std::nullopt);
+    EXPECT_TRUE(win::disableStartAtLogOn(L"Orvane", keys.paths));
+    EXPECT_FALSE(win::startsAtLogOn(L"Orvane", keys.paths));
+}
+
+// What the client registers, seen through the seam: Wine's RegisterApplicationRestart accepts
+// anything and its GetApplicationRestartSettings is not implemented (E_NOTIMPL).
+std::wstring registeredLine;
+DWORD registeredFlags = 0;
+HRESULT registeredAnswer = S_OK;
+long __stdcall recordRestart(const wchar_t* commandLine, unsigned long flags)
+{
+    registeredLine = commandLine ? commandLine : L"(null)";
+    registeredFlags = flags;
+    return registeredAnswer;
+}
+
+TEST(RestartRegistration, TheLogOnArgumentAfterACrashAHangOrAnUpdateButNotAReboot)
+{
+    registeredAnswer = S_OK;
+    EXPECT_TRUE(win::registerRestart(L"--background", &recordRestart));
+    EXPECT_EQ(registeredLine, L"--background");
+    EXPECT_EQ(registeredFlags, DWORD(RESTART_NO_REBOOT));
+    registeredAnswer = E_INVALIDARG;
+    EXPECT_FALSE(win::registerRestart(L"--background", &recordRestart));
+
+    // The system's own call takes it; where the system can say what it holds, it is that.
+    ASSERT_TRUE(win::registerRestart(L"--background"));
+    WCHAR line[RESTART_MAX_CMD_LINE] = {};
+    DWORD size = RESTART_MAX_CMD_LINE;
+    DWORD flags = 0;
+    const HRESULT read = GetApplicationRestartSettings(GetCurrentProcess(), line, &size, &flags);
+    if (read == E_NOTIMPL) {
+        std::printf("GetApplicationRestartSettings is not implemented here: the registration is not read back\n");
+        return;
+    }
+    ASSERT_EQ(read, S_OK);
+    EXPECT_STREQ(line, L"--background");
+    EXPECT_EQ(flags, DWORD(RESTART_NO_REBOOT));
 }
 
 TEST(KnownFolders, RoamingAppDataFolderIsCreatedAndDownloadsIsKnown)

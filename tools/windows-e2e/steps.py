@@ -509,12 +509,13 @@ def taken_pipe_name(run):
 
 
 def automatic_sign_in_and_exit(run):
-    # The first home screen registered the client to start at log-on: the quoted program path.
+    # The first home screen registered the client to start at log-on: the quoted program path and
+    # the argument that keeps the window in the tray.
     registry = run.wait_until(lambda: 'CurrentVersion\\\\Run' in (run.prefix / 'user.reg').read_text(), 60)
     user_reg = (run.prefix / 'user.reg').read_text()
     run_key = user_reg[user_reg.find('CurrentVersion\\\\Run]'):][:600] if registry else ''
-    run.check('start at log-on is the quoted program in the Run key "Orvane"',
-              '"Orvane"="\\"C:\\\\users\\\\' in run_key and 'orvane.exe\\""' in run_key, run_key[:300])
+    run.check('start at log-on is the quoted program with --background in the Run key "Orvane"',
+              '"Orvane"="\\"C:\\\\users\\\\' in run_key and 'orvane.exe\\" --background"' in run_key, run_key[:300])
     before = len(run.api_calls('/api/signin'))
     starts = len(run.mining_starts())
     client = run.start_client()
