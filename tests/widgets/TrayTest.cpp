@@ -1,4 +1,5 @@
 #include "home/HomeScreen.h"
+#include "platform/WindowManager.h"
 #include "shell/SignInPage.h"
 #include "shell/TrayDialogs.h"
 #include "shell/WindowBehaviour.h"
@@ -30,6 +31,29 @@ struct TrayTest : ::testing::Test {
         dialog->findChild<QPushButton*>(QStringLiteral("dialogButton%1").arg(index))->click();
     }
 };
+
+// A client started at log-on only prepares its window; whatever its size meanwhile, the first
+// reveal (the tray icon, a later start) brings it up as a first show would. Later reveals keep the
+// size the user gave it.
+TEST(WindowManagerTest, AWindowNeverShownComesUpAtTheStartSizeAtItsFirstReveal)
+{
+    QWidget window;
+    WindowManager manager(&window);
+    manager.prepare();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.size(), WindowManager::startSize);
+    window.resize(300, 200);
+    manager.reveal();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), WindowManager::startSize);
+    EXPECT_EQ(window.windowTitle(), "Orvane");
+
+    window.resize(640, 480);
+    manager.hide();
+    manager.reveal();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(640, 480));
+}
 
 TEST_F(TrayTest, TheIconIsSetUpAndTheFirstCloseExplainsBeforeHiding)
 {
