@@ -3,6 +3,7 @@
 #include "AppEntry.h"
 #include "ClientAssembly.h"
 #include "shell/ClientApp.h"
+#include "shell/SignInPage.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/ProcessEndWatch.h"
 #include "platform/SingleInstance.h"
@@ -114,6 +115,17 @@ extern "C" ORVANE_APP_EXPORT int orvaneAppMain(QWidget* window, const QStringLis
         layout->setContentsMargins(0, 0, 0, 0);
     }
     window->layout()->addWidget(client);
+    if (inTray) {
+        // A start that ends on the sign-in page (nothing stored, a refusal, no network yet) waits
+        // for the user, who would not know of it from the icon alone.
+        QObject::connect(
+            &client->signInPage(), &SignInPage::startFinished, client,
+            [client] {
+                if (client->isTopPage(&client->signInPage()))
+                    client->windowManager().reveal();
+            },
+            Qt::SingleShotConnection);
+    }
     QObject::connect(instance, &SingleInstance::argumentsReceived, client,
                      &ClientApp::onSecondInstance);
     return keepRunning;

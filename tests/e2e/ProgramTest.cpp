@@ -492,7 +492,7 @@ bool trayReady(XClient& x)
 
 // Started at log-on with a tray on the desktop, the client signs in and mines with its icon in the
 // tray and no window; the entry run again changes nothing; a plain start shows the window, sized
-// and centred as at any first show.
+// and centred as at any first show. A start that cannot sign in shows its sign-in page.
 TEST(Program, StartedAtLogOnTheClientWaitsInTheTrayUntilAPlainStartShowsIt)
 {
     VirtualDisplay display;
@@ -508,6 +508,17 @@ TEST(Program, StartedAtLogOnTheClientWaitsInTheTrayUntilAPlainStartShowsIt)
     IsolatedUser user;
     user.setDisplay(display.name());
     const QString record = useServiceAndRecordDaemons(user, service);
+
+    // Nobody to sign in: the start ends on the sign-in page, which shows.
+    {
+        auto notSignedIn = startProgram(user, {QStringLiteral("--background")});
+        EXPECT_TRUE(waitUntil([&] { return mainWindow(display.name()).viewable; }, hangLimit))
+            << notSignedIn->readAllStandardError().toStdString();
+        auto exit = startProgram(user, {QStringLiteral("--exit")});
+        ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+        ASSERT_TRUE(ended(*notSignedIn));
+    }
+
     ASSERT_TRUE(storeDemoSignIn(user));
     auto client = startProgram(user, {QStringLiteral("--background")});
     ASSERT_TRUE(waitUntil([&] { return miningDaemonPid(record) != 0; }, hangLimit))
