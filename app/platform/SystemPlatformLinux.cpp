@@ -1,6 +1,7 @@
 #include "AesGcmSealer.h"
 #include "DesktopFacilities.h"
 #include "Platform.h"
+#include "SystemPlatform.h"
 #include "SystemCommandsLinux.h"
 #include "SystemTray.h"
 #include "VolumeSourceLinux.h"

@@ -1,5 +1,6 @@
 #include "DesktopFacilities.h"
 #include "Platform.h"
+#include "SystemPlatform.h"
 #include "SystemTray.h"
 #include "WindowsFacilities.h"
 #include "win/KnownFolders.h"
