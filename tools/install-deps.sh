@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
-  libqt6svg6 qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libsecret-1-dev
+  libqt6svg6 qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libsecret-1-dev libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev libgmp-dev python3-dev
   xvfb xauth x11-utils trayer openssl procps python3 dbus-daemon gnome-keyring

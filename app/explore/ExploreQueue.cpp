@@ -16,8 +16,14 @@ ExploreQueue::ExploreQueue(Context context, QObject* parent) : QObject(parent), 
         if (m_on)
             m_stopped.insert(destination);
     });
+    // Removed while it ran: the user wanted that run to stop, not to be replaced by the next.
+    connect(&explore, &ExploreState::runRemovedByUser, this, [this](const QString& destination) {
+        if (m_on)
+            m_stoppedByYou.insert(destination);
+    });
     connect(&explore, &ExploreState::runStartedByHand, this, [this](const QString& destination) {
         m_stopped.remove(destination);
+        m_stoppedByYou.remove(destination);
         reconsider();
     });
     connect(&explore, &ExploreState::activeRunsChanged, this, &ExploreQueue::reconsider);
@@ -35,6 +41,8 @@ QString ExploreQueue::stateText(FolderState state)
         return QStringLiteral("Full");
     case FolderState::Stopped:
         return QStringLiteral("Stopped after an error");
+    case FolderState::StoppedByYou:
+        return QStringLiteral("Stopped by you");
     }
     return {};
 }
@@ -73,8 +81,9 @@ void ExploreQueue::setOn(bool on)
     if (on == m_on)
         return;
     m_on = on;
-    // Off and on again: folders stopped after an error get their turn again.
+    // Off and on again: stopped folders get their turn again.
     m_stopped.clear();
+    m_stoppedByYou.clear();
     if (!on)
         m_states.clear();
     store();
@@ -119,6 +128,8 @@ std::optional<ExploreQueue::FolderState> ExploreQueue::folderState(const QString
         return FolderState::Running;
     if (m_stopped.contains(folder))
         return FolderState::Stopped;
+    if (m_stoppedByYou.contains(folder))
+        return FolderState::StoppedByYou;
     return m_states.value(folder) == FolderState::Full ? FolderState::Full : FolderState::Waiting;
 }
 
@@ -126,7 +137,7 @@ QString ExploreQueue::summary() const
 {
     if (!m_on)
         return {};
-    int counts[4] = {};
+    int counts[5] = {};
     QSet<QString> seen;
     for (const QString& folder : m_context.explore.directories()) {
         if (seen.contains(folder))
@@ -137,7 +148,8 @@ QString ExploreQueue::summary() const
     QString line = QStringLiteral("Keep exploring: %1 running").arg(counts[int(FolderState::Running)]);
     const std::pair<FolderState, const char*> others[] = {{FolderState::Waiting, "waiting"},
                                                           {FolderState::Full, "full"},
-                                                          {FolderState::Stopped, "stopped after an error"}};
+                                                          {FolderState::Stopped, "stopped after an error"},
+                                                          {FolderState::StoppedByYou, "stopped by you"}};
     for (const auto& [state, word] : others)
         if (counts[int(state)] > 0)
             line += QStringLiteral(", %1 %2").arg(counts[int(state)]).arg(QLatin1String(word));
@@ -170,7 +182,7 @@ QCoro::Task<> ExploreQueue::pass()
         const VolumeList known = volumes.value_or(VolumeList());
         Plan next = plan({explore.directories(), explore.temporaryPath(), volumes,
                           [&source, &known](const QString& path) { return source.volumeOf(path, known); },
-                          explore.activeDestinations(), m_runsAtOnce, m_stopped, m_lastStarted});
+                          explore.activeDestinations(), m_runsAtOnce, m_stopped, m_stoppedByYou, m_lastStarted});
         for (const QString& folder : next.starts) {
             if (explore.startRunInto(folder, known))
                 m_lastStarted = folder;
@@ -221,6 +233,10 @@ ExploreQueue::Plan ExploreQueue::plan(const Input& input)
         }
         if (input.stopped.contains(folder)) {
             result.states.insert(folder, FolderState::Stopped);
+            continue;
+        }
+        if (input.stoppedByYou.contains(folder)) {
+            result.states.insert(folder, FolderState::StoppedByYou);
             continue;
         }
         const std::optional<VolumeInfo> volume = input.volumes ? input.volumeOf(folder) : std::nullopt;

@@ -18,8 +18,8 @@ class VolumeSource;
 // started as "Start New Task" starts one, until every folder's disk is full. At most "Runs at
 // once" runs are active (those started by hand count), never two into one file system, and the
 // temporary folder's volume must hold the space of every active run at once. Folders take turns
-// in list order. A run that ends with an error stops its folder until the user starts a run
-// there by hand or turns the switch off and on.
+// in list order. A run that ends with an error, or whose task the user removes while it runs,
+// stops its folder until the user starts a run there by hand or turns the switch off and on.
 class ExploreQueue : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
     static constexpr char switchText[] = "Keep exploring";
     static constexpr char runsAtOnceText[] = "Runs at once";
 
-    enum class FolderState { Running, Waiting, Full, Stopped };
+    enum class FolderState { Running, Waiting, Full, Stopped, StoppedByYou };
     static QString stateText(FolderState state);
 
     struct Context {
@@ -72,7 +72,8 @@ public:
         std::function<std::optional<VolumeInfo>(const QString&)> volumeOf;
         QStringList active; // destinations of the active runs, those started by hand included
         int runsAtOnce = 1;
-        QSet<QString> stopped;
+        QSet<QString> stopped;       // after an error
+        QSet<QString> stoppedByYou;  // the user removed a running task there
         QString lastStarted; // the turn goes to the folder listed after it
     };
     struct Plan {
@@ -94,6 +95,7 @@ private:
     bool m_passAgain = false;
     int m_passes = 0;
     QSet<QString> m_stopped;
+    QSet<QString> m_stoppedByYou;
     QString m_lastStarted;
     QHash<QString, FolderState> m_states;
 };

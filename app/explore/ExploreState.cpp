@@ -595,6 +595,8 @@ void ExploreState::removeTask(quint64 run)
     m_output.remove(run);
     if (process && process->state() != QProcess::NotRunning)
         process->kill();
+    if (const auto launch = m_launched.find(run); launch != m_launched.end())
+        emit runRemovedByUser(launch->second.destination);
     forgetLaunch(run);
     redrawIfShown();
 }

@@ -117,6 +117,8 @@ signals:
     void runStartedByHand(const QString& destination);
     // A run the list still holds ended with an error, or a daemon could not be started.
     void runFailed(const QString& destination);
+    // The user removed the task of a run that was still going, into `destination`.
+    void runRemovedByUser(const QString& destination);
     // A run left the active ones: it ended, was removed or never started.
     void activeRunsChanged();
     // A folder was added to or removed from `directories`.

@@ -1,6 +1,6 @@
 #include "DashboardPage.h"
 
-#include "mining/AccountRecords.h"
+#include "shell/AccountRecords.h"
 #include "mining/DashboardPanels.h"
 #include "ui/PageParts.h"
 

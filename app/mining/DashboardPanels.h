@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountRecords.h"
+#include "shell/AccountRecords.h"
 #include "ui/ClickableFrame.h"
 
 #include <QList>

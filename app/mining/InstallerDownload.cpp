@@ -34,8 +34,9 @@ void InstallerDownload::removePartialFiles(const QString& folder)
             QFile::remove(dir.filePath(name)); // an open one on Windows stays until next time
 }
 
-QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
-                                           const QString& expectedSha1, const QObject* owner) const
+QCoro::Task<InstallerDownload::Outcome> InstallerDownload::fetch(const QUrl& url, const QString& finalPath,
+                                                                const QString& expectedSha1,
+                                                                const QObject* owner) const
 {
     const QString target = finalPath;
     const QString expected = expectedSha1;
@@ -44,7 +45,7 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
         QFileInfo(target).absolutePath() + QString::fromLatin1(partialTemplate));
     if (!partial->open()) {
         qWarning("update: no partial file in the downloads folder: %s", qPrintable(partial->errorString()));
-        co_return false;
+        co_return Outcome::Failed;
     }
 
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
@@ -97,7 +98,7 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
         if (next.scheme() != QLatin1String("https") || hops >= m_settings.maxRedirects) {
             qWarning("update: the installer download was redirected %s",
                      hops >= m_settings.maxRedirects ? "too often" : "away from HTTPS");
-            co_return false;
+            co_return Outcome::Failed;
         }
         current = next;
     }
@@ -105,12 +106,12 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     if (owned->error() != QNetworkReply::NoError || status != 200 || writeFailed) {
         qWarning("update: the installer download ended with status %d: %s", status,
                  qPrintable(writeFailed ? partial->errorString() : owned->errorString()));
-        co_return false;
+        co_return Outcome::Failed;
     }
     const QByteArray rest = owned->readAll();
     if (partial->size() + rest.size() > maxBytes || partial->write(rest) != rest.size() || !partial->flush()) {
         qWarning("update: the installer cannot be written: %s", qPrintable(partial->errorString()));
-        co_return false;
+        co_return Outcome::Failed;
     }
     partial->close();
 
@@ -119,27 +120,27 @@ QCoro::Task<bool> InstallerDownload::fetch(const QUrl& url, const QString& final
     if (!digest || *digest != expected) {
         qWarning("update: the downloaded installer is not the one announced (%s)",
                  digest ? "another digest" : "unreadable");
-        co_return false;
+        co_return Outcome::Rejected;
     }
 #ifdef Q_OS_WIN
     // Qt keeps a temporary file open on Windows after close(): only a rename through it can
     // move it, and that rename replaces nothing, so a stale installer goes first.
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         qWarning("update: an earlier installer cannot be replaced");
-        co_return false;
+        co_return Outcome::Rejected;
     }
     if (!partial->rename(target)) {
         qWarning("update: the installer cannot be put in place: %s", qPrintable(partial->errorString()));
-        co_return false;
+        co_return Outcome::Rejected;
     }
 #else
     std::error_code error;
     std::filesystem::rename(nativePath(partialPath), nativePath(target), error);
     if (error) {
         qWarning("update: the installer cannot be put in place: %s", error.message().c_str());
-        co_return false;
+        co_return Outcome::Rejected;
     }
 #endif
     partial->setAutoRemove(false); // it is the installer now
-    co_return true;
+    co_return Outcome::Fetched;
 }

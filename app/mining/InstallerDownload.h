@@ -25,9 +25,14 @@ public:
 
     explicit InstallerDownload(Settings settings) : m_settings(std::move(settings)) {}
 
-    // True when `finalPath` now holds the verified installer. `expectedSha1` is lowercase hex.
-    // With `owner`, the download is given up as soon as that object is gone.
-    QCoro::Task<bool> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1,
+    enum class Outcome {
+        Fetched,  // `finalPath` holds the verified installer
+        Failed,   // the transfer did not end whole: the network, the service, the folder
+        Rejected, // it arrived whole but is not the one announced, or cannot be read or put in place
+    };
+    // `expectedSha1` is lowercase hex. With `owner`, the download is given up as soon as that
+    // object is gone.
+    QCoro::Task<Outcome> fetch(const QUrl& url, const QString& finalPath, const QString& expectedSha1,
                             const QObject* owner = nullptr) const;
 
     // Removes the partial files of downloads that never ended (the client was ended during one)

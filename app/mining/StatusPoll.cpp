@@ -1,6 +1,6 @@
 #include "StatusPoll.h"
 
-#include "AccountRecords.h"
+#include "shell/AccountRecords.h"
 #include "AnswerValue.h"
 #include "DaemonSupervisor.h"
 #include "UpdateOffer.h"

@@ -60,10 +60,24 @@ QCoro::Task<> UpdateOffer::offerUpdate(nlohmann::json answer, QString skippedVer
     QPointer<UpdateOffer> self(this);
     bool accepted = !m_context.runsInstaller; // only told of: nothing to fetch
     if (m_context.runsInstaller) {
+        if (pausedAfterRejections(announcement.version)) {
+            m_inProgress = false;
+            co_return;
+        }
+        InstallerDownload::Outcome outcome = InstallerDownload::Outcome::Failed;
         try {
-            accepted = co_await prepareInstaller(announcement);
+            outcome = co_await prepareInstaller(announcement);
         } catch (const std::exception&) {
-            accepted = false;
+        }
+        if (!self)
+            co_return;
+        accepted = outcome == InstallerDownload::Outcome::Fetched;
+        if (outcome == InstallerDownload::Outcome::Rejected) {
+            Rejections& rejections = m_rejections[announcement.version];
+            ++rejections.count;
+            rejections.lastAtMs = m_context.now();
+        } else if (accepted) {
+            m_rejections.remove(announcement.version);
         }
     } else {
         m_toldVersions.insert(announcement.version);
@@ -83,25 +97,33 @@ QCoro::Task<> UpdateOffer::offerUpdate(nlohmann::json answer, QString skippedVer
         m_context.redraw();
 }
 
-QCoro::Task<bool> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announcement)
+bool UpdateOffer::pausedAfterRejections(const QString& version) const
+{
+    const auto found = m_rejections.constFind(version);
+    if (found == m_rejections.constEnd() || found->count < rejectionsBeforePause)
+        return false;
+    const qint64 since = m_context.now() - found->lastAtMs;
+    return since >= 0 && since < rejectionPauseMs; // a clock set back ends the pause
+}
+
+QCoro::Task<InstallerDownload::Outcome> UpdateOffer::prepareInstaller(const UpdateAnnouncement& announcement)
 {
     const QString target = installerPath();
     if (target.isEmpty() || !QFileInfo(m_context.downloadsFolder).isDir())
-        co_return false; // no downloads directory
+        co_return InstallerDownload::Outcome::Failed; // no downloads directory
     // The offer goes with its home screen, which may close while the digest is computed.
     QPointer<UpdateOffer> self(this);
     const InstallerDownload download(m_context.download);
     if (QFileInfo::exists(target)) {
         const std::optional<QString> present = co_await sha1OfFileInBackground(target);
         if (!self)
-            co_return false;
+            co_return InstallerDownload::Outcome::Failed;
         if (present && *present == announcement.hash)
-            co_return true; // already downloaded: no second download
+            co_return InstallerDownload::Outcome::Fetched; // already downloaded: no second download
     }
     const QUrl url(announcement.url);
     // Ends with this offer: a sign-out ends the download instead of leaving it to run on.
-    const bool fetched = co_await download.fetch(url, target, announcement.hash, this);
-    co_return fetched;
+    co_return co_await download.fetch(url, target, announcement.hash, this);
 }
 
 void UpdateOffer::skip()

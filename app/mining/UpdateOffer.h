@@ -3,6 +3,8 @@
 #include "InstallerDownload.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -44,7 +46,15 @@ public:
         std::function<void()> bringWindowForward;
         std::function<void(const UpdateAnnouncement&)> openDialog;
         std::function<void()> closeDialog;
+        // The wall clock in milliseconds; tests set their own.
+        std::function<qint64()> now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     };
+
+    // A version whose installer arrived whole but was refused this often (another digest, or
+    // removed or locked by an antivirus before it could be checked) is not fetched again for a
+    // day, unless a newer one is announced: each try is a whole download.
+    static constexpr int rejectionsBeforePause = 2;
+    static constexpr qint64 rejectionPauseMs = 24 * 60 * 60 * 1000;
 
     explicit UpdateOffer(Context context, QObject* parent = nullptr);
 
@@ -61,16 +71,24 @@ public:
     void later();
     // "Check Update": versions already told of are told of again.
     void forgetToldVersions() { m_toldVersions.clear(); }
+    void setClock(std::function<qint64()> now) { m_context.now = std::move(now); }
     // Runs the verified installer with no arguments and waits for it; false when it could not
     // run, or one is running already. The dialog stays open either way.
     QCoro::Task<bool> installUpdate();
 
 private:
-    QCoro::Task<bool> prepareInstaller(const UpdateAnnouncement& announcement);
+    QCoro::Task<InstallerDownload::Outcome> prepareInstaller(const UpdateAnnouncement& announcement);
+    bool pausedAfterRejections(const QString& version) const;
+
+    struct Rejections {
+        int count = 0;
+        qint64 lastAtMs = 0;
+    };
 
     Context m_context;
     bool m_inProgress = false;
     bool m_installerRunning = false;
     UpdateAnnouncement m_offered;
     QSet<QString> m_toldVersions; // without the installer: what this home screen has shown
+    QHash<QString, Rejections> m_rejections; // by version
 };

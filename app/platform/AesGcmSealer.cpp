@@ -127,6 +127,31 @@ struct StoredKey {
     QByteArray key;
 };
 
+// Which items carry the key's attributes, asked without unlocking anything, in any collection and
+// whatever schema they were made with. None when the keyring gives no answer.
+struct KeyItems {
+    bool any = false;
+    bool anyLocked = false;
+};
+
+std::optional<KeyItems> searchKeyItems(const SecretServiceCalls& calls, SecretService* service)
+{
+    GHashTable* attributes = calls.buildAttributes(keySchema(), "purpose", "apikey-seal", nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    GError* error = nullptr;
+    const gboolean searched = calls.searchPaths(service, anyNameSchema(), attributes, nullptr, &unlocked, &locked, &error);
+    KeyItems found;
+    found.anyLocked = locked && locked[0];
+    found.any = found.anyLocked || (unlocked && unlocked[0]);
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    g_hash_table_unref(attributes);
+    if (error)
+        g_error_free(error);
+    return searched ? std::optional(found) : std::nullopt;
+}
+
 StoredKey lookupSecretServiceKey()
 {
     const SecretServiceCalls* calls = secretServiceCalls();
@@ -139,37 +164,36 @@ StoredKey lookupSecretServiceKey()
             g_error_free(error);
         return {StoredKey::Unavailable, {}};
     }
-    // Asked first without unlocking anything: whether such an item exists, locked or not, in any
-    // collection. A lookup alone answers "nothing" both when there is none and when the user
-    // dismissed the prompt to unlock the one there is.
-    GHashTable* attributes = calls->buildAttributes(keySchema(), "purpose", "apikey-seal", nullptr);
-    gchar** unlocked = nullptr;
-    gchar** locked = nullptr;
-    const gboolean searched =
-        calls->searchPaths(service, anyNameSchema(), attributes, nullptr, &unlocked, &locked, &error);
-    const bool exists = (unlocked && unlocked[0]) || (locked && locked[0]);
-    g_strfreev(unlocked);
-    g_strfreev(locked);
-    g_hash_table_unref(attributes);
-    calls->unrefObject(service);
-    if (!searched) {
-        if (error)
-            g_error_free(error);
-        return {StoredKey::Unavailable, {}};
+    // Asked first whether such an item exists, locked or not. A lookup alone answers "nothing"
+    // both when there is none and when the user dismissed the prompt to unlock the one there is.
+    const std::optional<KeyItems> before = searchKeyItems(*calls, service);
+    if (!before || !before->any) {
+        calls->unrefObject(service);
+        return {before ? StoredKey::Absent : StoredKey::Unavailable, {}};
     }
-    if (!exists)
-        return {StoredKey::Absent, {}};
-    // There is one: this unlocks it where needed (the user may be asked) and reads it.
+    // There is one: this unlocks ours where needed (the user may be asked) and reads it.
     gchar* stored = calls->lookup(keySchema(), nullptr, &error, "purpose", "apikey-seal", nullptr);
     if (error) {
         g_error_free(error);
+        calls->unrefObject(service);
         return {StoredKey::Unavailable, {}};
     }
-    if (!stored)
-        return {StoredKey::Unavailable, {}}; // still locked: never replaced by a new key
-    const QByteArray key = QByteArray::fromBase64(QByteArray(stored));
-    calls->free(stored);
-    return {StoredKey::Found, key};
+    if (stored) {
+        calls->unrefObject(service);
+        const QByteArray key = QByteArray::fromBase64(QByteArray(stored));
+        calls->free(stored);
+        return {StoredKey::Found, key};
+    }
+    // Nothing of ours could be read. While an item with the attributes is locked it may be ours
+    // (gnome-keyring may not even show the schema of an item it has just locked): never replaced
+    // by a new key. When every such item is unlocked, the lookup would have read ours: they are
+    // other programs' items that happen to carry the same attribute. Asked again, in case a
+    // collection was locked meanwhile.
+    const std::optional<KeyItems> after = before->anyLocked ? before : searchKeyItems(*calls, service);
+    calls->unrefObject(service);
+    if (!after || after->anyLocked)
+        return {StoredKey::Unavailable, {}};
+    return {StoredKey::Absent, {}};
 }
 
 bool storeSecretServiceKey(const QByteArray& key)

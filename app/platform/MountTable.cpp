@@ -36,8 +36,14 @@ QList<MountEntry> parseMountInfo(const QByteArray& text)
         const qsizetype dash = fields.indexOf("-");
         if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
             continue;
-        entries.append({unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
-                        QString::fromUtf8(fields[dash + 1]), QString::fromLatin1(fields[2])});
+        MountEntry entry{unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
+                         QString::fromUtf8(fields[dash + 1]), QString::fromLatin1(fields[2])};
+        // Every ZFS dataset has a device number of its own, yet all of a pool's datasets share
+        // the pool's space (statvfs reports the pool's free space on each): the pool, named
+        // by the source up to its first "/", is the file system.
+        if (entry.fsType == QLatin1String("zfs"))
+            entry.device = QStringLiteral("zfs:") + entry.source.section(u'/', 0, 0);
+        entries.append(entry);
     }
     // The last mount at a point hides the ones before it.
     QHash<QString, qsizetype> last;

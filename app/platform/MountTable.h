@@ -9,7 +9,7 @@ struct MountEntry {
     QString mountPoint;
     QString source;
     QString fsType;
-    QString device; // "major:minor" of the file system: one for all its mounts
+    QString device; // "major:minor" of the file system, one for all its mounts; "zfs:<pool>" for ZFS
 };
 
 // In the kernel's order; a mount point listed more than once (mounted over) keeps its last

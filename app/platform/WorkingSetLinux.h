@@ -2,11 +2,9 @@
 
 #include "WorkingSet.h"
 
-#include <cstddef>
-
-// The heap through glibc's malloc_trim; code and read-only data by dropping this process's
-// mappings of the loaded programs' and libraries' read-only segments. Their pages stay in the
-// page cache, so touching them again costs a minor fault, not a read.
+// The heap through glibc's malloc_trim. Pages of loaded programs and libraries are left to the
+// kernel: they are clean pages of files, which it takes back by itself when memory runs short,
+// and dropping them while another thread may write to one is not safe.
 class WorkingSetLinux final : public WorkingSet {
 public:
     // Large blocks (decoded pictures, answers) get pages of their own, given back when freed,
@@ -15,10 +13,4 @@ public:
 
     void releaseFreeHeap() override;
     void trim() override;
-
-    // The bytes of read-only segments whose pages were let go by the last `trim`.
-    std::size_t lastTrimmedBytes() const { return m_trimmedBytes; }
-
-private:
-    std::size_t m_trimmedBytes = 0;
 };

@@ -3,7 +3,7 @@
 #include "ClientConfig.h"
 #include "Credentials.h"
 #include "PreferenceStore.h"
-#include "mining/AccountRecords.h"
+#include "AccountRecords.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>

@@ -204,8 +204,16 @@ Function endRunningClient
     Return
   ${EndIf}
   ${If} ${FileExists} "$INSTDIR\orvane.exe"
+    ; Only a client that runs holds its own program file: that one comes back once installed.
+    ; Files held by anything else (a program of the folder, a daemon ending) start no client.
+    ClearErrors
+    FileOpen $R2 "$INSTDIR\orvane.exe" a
+    ${If} ${Errors}
+      StrCpy $EndedClient 1
+    ${Else}
+      FileClose $R2
+    ${EndIf}
     ExecWait '"$INSTDIR\orvane.exe" --exit'
-    StrCpy $EndedClient 1
   ${EndIf}
   ; An earlier client's "--exit" returns at once, before it has ended.
   StrCpy $R3 0

@@ -59,6 +59,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
     const Disks roomy{{"t", 2000 * GiB}, {"a", 500 * GiB}, {"b", 500 * GiB}, {"c", 500 * GiB}};
     ExploreQueue::Input stopped = roomy.input({"/v/a/1", "/v/b/1"});
     stopped.stopped = {"/v/a/1"};
+    ExploreQueue::Input removed = roomy.input({"/v/a/1", "/v/b/1"});
+    removed.stoppedByYou = {"/v/b/1"};
     ExploreQueue::Input turn = roomy.input({"/v/a/1", "/v/b/1", "/v/c/1"}, {}, 1);
     turn.lastStarted = "/v/a/1";
     ExploreQueue::Input lastGone = turn;
@@ -79,6 +81,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
          {}, {{"/v/a/1", State::Running}}},
         {"a folder stopped after an error stays so", stopped,
          {"/v/b/1"}, {{"/v/a/1", State::Stopped}, {"/v/b/1", State::Running}}},
+        {"a folder whose running task the user removed stays stopped", removed,
+         {"/v/a/1"}, {{"/v/a/1", State::Running}, {"/v/b/1", State::StoppedByYou}}},
         {"the turn goes to the folder after the last started", turn,
          {"/v/b/1"}, {{"/v/a/1", State::Waiting}, {"/v/b/1", State::Running}, {"/v/c/1", State::Waiting}}},
         {"a last started folder no longer listed: from the top", lastGone,
@@ -273,6 +277,44 @@ TEST_F(ExploreQueueTest, AnErrorStopsThatFolderOnlyUntilTheSwitchOrAHandStart)
     ASSERT_TRUE(waitUntil([&] { return startedInto().count(broken) >= 4; }, std::chrono::seconds(20)));
     EXPECT_NE(queue->folderState(broken), State::Stopped);
     EXPECT_GE(QDir(broken).entryList({"*.planet"}).size(), 1);
+}
+
+// Removing a running task is how the user stops it: no new run takes its place there until the
+// switch goes off and on or the user starts one there by hand. Removing a finished task changes
+// nothing.
+TEST_F(ExploreQueueTest, RemovingARunningTaskStopsItsFolder)
+{
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    baseFree = {{"t", 1000 * GiB}, {"a", 1000 * GiB}};
+    const QString folder = folderOn("a", "planets");
+    listFolders({folder});
+    queue->setOn(true);
+    queue->start();
+    ASSERT_TRUE(waitUntil([&] { return explore->tasks().size() == 1 && !idle(); }));
+    explore->removeTask(explore->tasks().front().run);
+    EXPECT_EQ(queue->folderState(folder), State::StoppedByYou);
+    EXPECT_EQ(queue->summary(), "Keep exploring: 0 running, 1 stopped by you");
+    const int passes = queue->passes();
+    queue->reconsider();
+    ASSERT_TRUE(waitUntil([&] { return queue->passes() > passes; }));
+    EXPECT_EQ(startedInto().size(), 1);
+    EXPECT_TRUE(idle());
+
+    // Off and on again: its turn comes back; a finished task removed stops nothing.
+    qputenv("ORVANE_SIM_PLOT_MS", "300");
+    queue->setOn(false);
+    queue->setOn(true);
+    ASSERT_TRUE(waitUntil([&] { return startedInto().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(explore->tasks().begin(), explore->tasks().end(),
+                           [](const ExploreTask& task) { return task.status == "ok"; });
+    }, std::chrono::seconds(20)));
+    const auto done = std::find_if(explore->tasks().begin(), explore->tasks().end(),
+                                   [](const ExploreTask& task) { return task.status == "ok"; });
+    const qsizetype before = startedInto().size();
+    explore->removeTask(done->run);
+    EXPECT_NE(queue->folderState(folder), State::StoppedByYou);
+    ASSERT_TRUE(waitUntil([&] { return startedInto().size() > before; }, std::chrono::seconds(20)));
 }
 
 TEST_F(ExploreQueueTest, RunsStartedByHandCountAndTheTemporaryVolumeLimitsTheRest)

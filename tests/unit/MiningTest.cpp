@@ -233,7 +233,7 @@ TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
 
     InstallerDownload::Settings settings;
     settings.maxBytes = 1 << 20;
-    EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
+    EXPECT_EQ(runTask(InstallerDownload(settings).fetch(url, target, sha1)), InstallerDownload::Outcome::Failed);
     EXPECT_EQ(leftovers(), QStringList());
 
     // A download that stalls less than the stall limit but outlasts the whole limit.
@@ -244,13 +244,13 @@ TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)
     settings.totalMs = 800;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(runTask(InstallerDownload(settings).fetch(url, target, sha1)));
+    EXPECT_EQ(runTask(InstallerDownload(settings).fetch(url, target, sha1)), InstallerDownload::Outcome::Failed);
     EXPECT_LT(clock.elapsed(), 20'000); // ended by the whole limit, not by the 30 s stall limit
     EXPECT_EQ(leftovers(), QStringList());
 
     // Within both limits the installer arrives.
     service.setScenario(scenario);
-    EXPECT_TRUE(runTask(InstallerDownload(InstallerDownload::Settings{}).fetch(url, target, sha1)));
+    EXPECT_EQ(runTask(InstallerDownload(InstallerDownload::Settings{}).fetch(url, target, sha1)), InstallerDownload::Outcome::Fetched);
     EXPECT_EQ(leftovers(), QStringList{"Orvane_Setup.exe"});
 }
 
@@ -302,7 +302,7 @@ TEST_F(RedirectedDownload, OnlyAFewRedirectsAndOnlyToHttpsAreFollowed)
         QFile::remove(target);
         test.service.setScenario(scenario(test.canned));
         const QUrl start = &test.service == &secure ? secureUrl : plainUrl;
-        EXPECT_EQ(runTask(InstallerDownload(settings).fetch(start, target, sha1)), test.fetched);
+        EXPECT_EQ(runTask(InstallerDownload(settings).fetch(start, target, sha1)) == InstallerDownload::Outcome::Fetched, test.fetched);
         EXPECT_EQ(QFile::exists(target), test.fetched);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
     }
@@ -323,7 +323,7 @@ struct RunningDownload {
     }
     QCoro::Task<> run(InstallerDownload download, QUrl url, QString target, const QObject* owner)
     {
-        result = co_await download.fetch(url, target, QString(40, 'a'), owner);
+        result = co_await download.fetch(url, target, QString(40, 'a'), owner) == InstallerDownload::Outcome::Fetched;
     }
 };
 

@@ -234,6 +234,35 @@ QString searchCounts(const QString& reply)
     return QStringLiteral("%1 unlocked, %2 locked").arg(halves[0].count(QStringLiteral("'/"))).arg(halves[1].count(QStringLiteral("'/")));
 }
 
+// Runs secret-tool, which keeps items as another program would; true when it succeeded.
+bool secretTool(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Other programs' items that carry the key's attribute, one written without a schema and one
+// under another schema's name, are not ours: the key is made beside them, not taken as locked.
+TEST(SecretServiceTest, AnotherProgramsItemWithTheSameAttributeIsNotOurKey)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_KEYRING"))
+        GTEST_SKIP() << "needs the keyring run (tools/with-keyring.sh)";
+    ASSERT_TRUE(secretTool({"clear", "purpose", "apikey-seal"})); // no key of ours yet
+    ASSERT_TRUE(secretTool({"store", "--label=Another program", "purpose", "apikey-seal", "owner", "another"}, "theirs"));
+    ASSERT_TRUE(secretTool({"store", "--label=A third program", "purpose", "apikey-seal", "owner", "another",
+                            "xdg:schema", "com.example.Other"}, "theirs too"));
+    const AesGcmSealer::KeyringKeySource source = AesGcmSealer::secretService();
+    ASSERT_TRUE(source);
+    const std::optional<QByteArray> key = source();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(source(), key);
+    EXPECT_EQ(secretService({"org.freedesktop.Secret.Service.SearchItems", "{'purpose': 'apikey-seal'}"}).count("'/"), 3);
+    EXPECT_TRUE(secretTool({"clear", "owner", "another"}));
+}
+
 // The key sits in a collection that is locked, and the user dismisses the prompt to unlock it
 // (here: the prompter has no screen). No new key may be made in its place: it would shadow the
 // old one in the default collection, and every value sealed with the old one would be lost.

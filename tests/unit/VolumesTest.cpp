@@ -46,6 +46,26 @@ TEST(MountTable, NamesEachFileSystemByItsDeviceAndKeepsOnlyTheTopMountOfAPoint)
     for (const MountEntry& entry : parseMountInfo(mountInfo))
         seen << entry.mountPoint + u'=' + entry.device;
     EXPECT_EQ(seen, (QStringList{"/=0:31", "/home=0:31", "/srv/big=0:31", "/mnt/x=8:33"}));
+
+    // Each ZFS dataset has a device number of its own, but its space is its pool's: the datasets
+    // of one pool are one file system, counted once.
+    const QByteArray zfs =
+        "25 1 0:24 / / rw - zfs rpool/ROOT/ubuntu_abc rw,xattr\n"
+        "26 25 0:25 / /home rw - zfs rpool/USERDATA/ann_abc rw,xattr\n"
+        "27 25 0:26 / /var/lib rw - zfs rpool/ROOT/ubuntu_abc/var/lib rw,xattr\n"
+        "28 25 0:27 / /boot rw - zfs bpool/BOOT/ubuntu_abc rw,xattr\n"
+        "29 25 0:28 / /tank rw - zfs tank rw,xattr\n";
+    VolumeList volumes;
+    for (const MountEntry& entry : parseMountInfo(zfs)) {
+        VolumeInfo v = volume(entry.mountPoint);
+        v.fileSystem = entry.device;
+        v.freeBytes = 500ll << 30;
+        volumes.append(v);
+    }
+    QStringList once;
+    for (const VolumeInfo& v : countedOnce(volumes))
+        once << v.root;
+    EXPECT_EQ(once, (QStringList{"/", "/boot", "/tank"}));
 }
 
 TEST(CountedOnce, EachFileSystemOnceByItsFirstVolumeAndNothingUnfitOrUnanswered)

@@ -1,5 +1,5 @@
-// The Linux working set against this process itself: what goes back to the system, and that
-// nothing the process wrote goes with it.
+// The Linux working set against this process itself: what goes back to the system, and what
+// stays.
 #include "platform/WorkingSetLinux.h"
 
 #include <QFile>
@@ -63,7 +63,10 @@ TEST(WorkingSetLinux, FreeHeapPagesGoBackWhileLiveBlocksKeepTheirContent)
     std::free(kept);
 }
 
-TEST(WorkingSetLinux, TrimLetsGoOfCodePagesAndKeepsEveryPageTheProcessWrote)
+// Pages of loaded files stay where they are: the kernel reclaims them when it needs to, and a
+// page another thread writes to meanwhile (a hooking library patching code) must never come
+// back as the file's content.
+TEST(WorkingSetLinux, TrimLeavesThePagesOfLoadedFilesAndEveryPageTheProcessWrote)
 {
     WorkingSetLinux workingSet;
     changedAtRunTime = 42;
@@ -77,15 +80,12 @@ TEST(WorkingSetLinux, TrimLetsGoOfCodePagesAndKeepsEveryPageTheProcessWrote)
     const long before = statusKb("RssFile");
     workingSet.trim();
     const long after = statusKb("RssFile");
-    EXPECT_GT(workingSet.lastTrimmedBytes(), 1u << 20);
-    EXPECT_LT(after, before * 6 / 10) << before << " kB before, " << after << " kB after";
+    EXPECT_GT(after, before * 9 / 10) << before << " kB before, " << after << " kB after";
 
-    // Data, relocated pointers and code all still work: the code comes back when it runs.
     EXPECT_EQ(changedAtRunTime, 42);
     EXPECT_STREQ(readOnlyNames[1], "trim");
     EXPECT_EQ(*static_cast<const volatile unsigned char*>(patched), 0x77);
     EXPECT_EQ(viaPointer(12345), QStringLiteral("12345"));
-    EXPECT_EQ(QString::fromUtf8("Planet \xc3\xa4").toUpper(), QString::fromUtf8("PLANET \xc3\x84"));
 }
 
 } // namespace

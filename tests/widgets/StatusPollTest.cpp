@@ -1,7 +1,7 @@
 #include "home/DashboardPage.h"
 #include "home/HomeScreen.h"
 #include "mining/DashboardPanels.h"
-#include "mining/AccountRecords.h"
+#include "shell/AccountRecords.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/StatusPoll.h"
 #include "shell/SignInForm.h"

@@ -8,6 +8,7 @@
 #include "ui/LoadingOverlay.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -261,6 +262,57 @@ TEST_F(UpdateTest, AFailedAttemptShowsNothingKeepsNoBadInstallerAndIsTriedAgain)
             EXPECT_TRUE(waitUntil([&] { return !home->updateOffer().updateInProgress(); }));
         }
         QFile::remove(installer);
+    }
+}
+
+// An installer that arrives whole but is refused (another digest; an antivirus that removes it
+// looks the same) is fetched twice, then not again for a day, or until a newer version comes. A
+// download that fails on the way is tried at every poll.
+TEST_F(UpdateTest, AnInstallerRefusedTwiceWaitsADayOrANewerVersion)
+{
+    const struct {
+        const char* name;
+        QJsonObject update;
+        int downloadsAfterFourPolls; // the start's attempt and three polls
+    } cases[] = {
+        {"refused: another digest", {{"hash", QString(40, 'a')}}, 2},
+        {"failed on the way: 404", {{"downloadStatus", 404}}, 4},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QJsonObject update = test.update;
+        update.insert("newversion", "1.1.0");
+        offer(update);
+        const int first = downloads();
+        HomeScreen* home = client.startSignedIn();
+        ASSERT_NE(home, nullptr);
+        UpdateOffer& updates = home->updateOffer();
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        updates.setClock([&now] { return now; });
+        const auto poll = [&] {
+            const int before = downloads();
+            runTask(home->statusPoll().runStatusPoll(false));
+            // A download, if one starts, is seen by the service before the attempt ends.
+            waitUntil([&] { return downloads() > before && !updates.updateInProgress(); }, std::chrono::seconds(5));
+            EXPECT_TRUE(waitUntil([&] { return !updates.updateInProgress(); }));
+        };
+        EXPECT_TRUE(waitUntil([&] { return downloads() > first && !updates.updateInProgress(); }));
+        for (int i = 0; i < 3; ++i)
+            poll();
+        EXPECT_EQ(downloads() - first, test.downloadsAfterFourPolls);
+        if (test.downloadsAfterFourPolls == 4)
+            continue; // the next case starts the client again
+        now += UpdateOffer::rejectionPauseMs - 60'000; // not quite a day
+        poll();
+        EXPECT_EQ(downloads() - first, 2);
+        now += 60'000;
+        poll();
+        EXPECT_EQ(downloads() - first, 3);
+        // A newer version is fetched at once.
+        update.insert("newversion", "1.2.0");
+        offer(update);
+        poll();
+        EXPECT_EQ(downloads() - first, 4);
     }
 }
 

@@ -96,6 +96,42 @@ TEST(SystemPrograms, AProgramThatHangsIsEndedWhenItsTimeIsUp)
     EXPECT_EQ(win::runAndWait(L"", {}, 500), win::RunOutcome::NotStarted);
 }
 
+// Where taskkill.exe cannot run, the daemons of the client's job are ended all the same (the
+// client then exits, instead of staying up without its tray icon); other children stay.
+TEST(DaemonJob, WithoutTaskkillTheDaemonsOfTheJobAreEnded)
+{
+    ScratchFolder folder(L"OrvaneNoTaskkill");
+    const Recording record(folder);
+    void* job = win::createKillOnCloseJob();
+    ASSERT_NE(job, nullptr);
+    std::wstring daemonLine = win::commandLineOf(standIn(), {L"daemon", L"--hang"});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION daemon{};
+    ASSERT_TRUE(CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &daemon));
+    ASSERT_TRUE(win::runInJob(job, daemon.hProcess, daemon.hThread));
+    std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
+    PROCESS_INFORMATION other{};
+    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &other));
+    EXPECT_TRUE(waitFor([&] { return record.text().find(L"daemon") != std::wstring::npos; }));
+
+    EXPECT_TRUE(win::endAllDaemons(folder.path(L"taskkill.exe"), job, 10000)); // no such program there
+    EXPECT_EQ(WaitForSingleObject(daemon.hProcess, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), DWORD(WAIT_TIMEOUT));
+    // No job to fall back on: the system could not be asked.
+    EXPECT_FALSE(win::endAllDaemons(folder.path(L"taskkill.exe"), nullptr, 1000));
+
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, 10000);
+    for (const PROCESS_INFORMATION& process : {daemon, other}) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    win::closeJob(job);
+}
+
 TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildrenStay)
 {
     ScratchFolder folder(L"OrvaneJob");

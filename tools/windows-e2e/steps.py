@@ -6,6 +6,7 @@ import os
 import shutil
 import signal
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -623,6 +624,22 @@ def silent_install_over_a_running_client(run):
         run.check('after a bounded wait', 20 < took < 120, f'{took:.0f} s')
         changed = [name for name in before if after.get(name) != before[name] and name != 'bare_window.exe']
         run.check('and changes nothing: no mix of versions', not changed, str(changed[:6]))
+    finally:
+        end_bare_window(run, bare, bare_program)
+
+    # With no client running, a program of the folder holds its DLLs for a few seconds: the
+    # install waits for them, and starts no client, since none was ended.
+    bare, bare_program = start_bare_window(run)
+    try:
+        run.require('a program of the folder holds its DLLs again', bool(run.wait_until(
+            lambda: run.visible_windows('^Bare$'), 30)))
+        ender = threading.Timer(5, end_bare_window, (run, bare, bare_program))
+        ender.start()
+        code = run.wine(str(run.args.update_installer), '/S', timeout=300)
+        ender.join()
+        run.check('a silent install waits for a file that is briefly in use', code == 0, f'exit {code}')
+        run.check('and starts no client where none was running',
+                  not run.wait_until(lambda: run.processes('orvane.exe'), 15))
     finally:
         end_bare_window(run, bare, bare_program)
 

@@ -72,8 +72,31 @@ RunOutcome runAndWait(const std::wstring& application, const std::vector<std::ws
 
 bool endAllDaemons(unsigned long timeoutMs)
 {
-    return runAndWait(systemProgramPath(L"taskkill.exe"), {L"/F", L"/IM", L"orvane_daemon.exe"},
-                      timeoutMs) != RunOutcome::NotStarted;
+    return endAllDaemons(systemProgramPath(L"taskkill.exe"), daemonJob(), timeoutMs);
+}
+
+bool endAllDaemons(const std::wstring& taskkill, void* job, unsigned long timeoutMs)
+{
+    if (runAndWait(taskkill, {L"/F", L"/IM", L"orvane_daemon.exe"}, timeoutMs) != RunOutcome::NotStarted)
+        return true;
+    return endProcessesOfJob(job, timeoutMs);
+}
+
+bool endProcessesOfJob(void* job, unsigned long timeoutMs)
+{
+    if (!job || !TerminateJobObject(job, 1))
+        return false;
+    // Their files are free once they are gone: whoever ends the client (the installer) replaces
+    // them next.
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                       nullptr) ||
+            accounting.ActiveProcesses == 0 || GetTickCount64() >= deadline)
+            return true;
+        Sleep(20);
+    }
 }
 
 bool relaxDiskTimeout(unsigned long timeoutMs)

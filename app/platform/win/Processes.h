@@ -25,9 +25,16 @@ RunOutcome runAndWait(const std::wstring& application, const std::vector<std::ws
 
 // The longest a system program may take before the client goes on without it.
 constexpr unsigned long systemProgramTimeoutMs = 60'000;
-// Ends every process named like the daemon that this user may end with taskkill.exe. True when
-// taskkill.exe ran, whether or not it finished in time.
+// Ends every process named like the daemon that this user may end with taskkill.exe. Where
+// taskkill.exe cannot run (a policy forbids it, a damaged system), the daemons of the client's
+// own job are ended instead, and waited for at most `timeoutMs`. False only when neither could be
+// asked.
 bool endAllDaemons(unsigned long timeoutMs = systemProgramTimeoutMs);
+// The same with the program to run and the job given.
+bool endAllDaemons(const std::wstring& taskkill, void* job, unsigned long timeoutMs);
+// Ends every process of `job` and waits at most `timeoutMs` until none is left; false when the
+// job cannot be asked.
+bool endProcessesOfJob(void* job, unsigned long timeoutMs);
 // Disk idle time-outs on mains and battery power set to never, with powercfg.exe. True when both
 // runs started.
 bool relaxDiskTimeout(unsigned long timeoutMs = systemProgramTimeoutMs);
