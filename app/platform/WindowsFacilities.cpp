@@ -99,6 +99,7 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
         VolumeInfo info;
         info.root = QString::fromStdWString((*listed)[i].root);
         info.device = devices[qsizetype(i)];
+        info.fileSystem = QString::fromStdWString((*listed)[i].fileSystem);
         info.answered = figures[i].has_value(); // not ready, or no answer in time
         if (figures[i]) {
             info.totalBytes = figures[i]->totalBytes;

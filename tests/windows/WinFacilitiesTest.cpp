@@ -211,6 +211,31 @@ TEST(Volumes, DriveLettersWithTheirSizesLongestRootsFirst)
     EXPECT_TRUE(sawC);
 }
 
+// Two letters that reach one file system (a SUBST drive and its target, two mapped drives to one
+// share) name the same one, so its free space counts once and no two planets run into it.
+TEST(Volumes, LettersThatReachOneFileSystemNameTheSameOne)
+{
+    const std::optional<std::vector<win::Volume>> drives = win::listDrives();
+    ASSERT_TRUE(drives.has_value());
+    std::wstring c;
+    for (const win::Volume& drive : *drives)
+        if (drive.device == L"C:")
+            c = drive.fileSystem;
+    EXPECT_EQ(c.rfind(L"\\\\?\\Volume{", 0), 0u) << std::string(c.begin(), c.end());
+    // A SUBST drive (Windows reports it with its target's drive type; Wine with none, so it is
+    // asked directly here).
+    ASSERT_TRUE(DefineDosDeviceW(0, L"Q:", L"C:\\windows"));
+    const std::wstring q = win::fileSystemOf(L"Q:", DRIVE_FIXED, L"Q:");
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"Q:", nullptr);
+    EXPECT_EQ(q, c);
+
+    const std::wstring share = win::fileSystemOf(L"X:", DRIVE_REMOTE, L"\\\\Server\\Share");
+    EXPECT_EQ(share, L"\\\\server\\share");
+    EXPECT_EQ(win::fileSystemOf(L"Y:", DRIVE_REMOTE, L"\\\\SERVER\\share\\planets"), share);
+    EXPECT_NE(win::fileSystemOf(L"Z:", DRIVE_REMOTE, L"\\\\server\\other"), share);
+    EXPECT_EQ(win::fileSystemOf(L"Z:", DRIVE_REMOTE, L"not a network path"), L"");
+}
+
 TEST(CommandLine, ArgumentsAfterTheProgramPathInUtf8)
 {
     EXPECT_EQ(win::collectArguments(L"orvane.exe --exit"), (std::vector<std::string>{"--exit"}));

@@ -7,6 +7,52 @@
 
 namespace win {
 
+namespace {
+
+// "\\server\share" of a network path, in lower case; empty for any other path.
+std::wstring shareOf(const std::wstring& path)
+{
+    if (path.size() < 3 || path[0] != L'\\' || path[1] != L'\\')
+        return {};
+    const size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos || server + 1 >= path.size())
+        return {};
+    std::wstring share = path.substr(0, path.find(L'\\', server + 1));
+    CharLowerBuffW(share.data(), DWORD(share.size()));
+    return share;
+}
+
+// The volume name of a local drive letter. A SUBST drive is no mount point of its own: its
+// target ("\??\C:\some\folder") names the drive that holds it.
+std::wstring localVolumeOf(const std::wstring& letter, int depth)
+{
+    wchar_t name[MAX_PATH] = {};
+    if (GetVolumeNameForVolumeMountPointW((letter + L"\\").c_str(), name, MAX_PATH))
+        return name;
+    wchar_t target[MAX_PATH] = {};
+    if (depth > 0 || !QueryDosDeviceW(letter.c_str(), target, MAX_PATH))
+        return {};
+    const std::wstring substituted = target;
+    const std::wstring prefix = L"\\??\\";
+    if (substituted.rfind(prefix, 0) != 0)
+        return {};
+    const std::wstring rest = substituted.substr(prefix.size());
+    if (rest.size() >= 3 && rest[0] == L'U' && rest[1] == L'N' && rest[2] == L'C')
+        return shareOf(L"\\" + rest.substr(3)); // "\??\UNC\server\share\..."
+    if (rest.size() >= 2 && rest[1] == L':')
+        return localVolumeOf(rest.substr(0, 2), depth + 1);
+    return {};
+}
+
+} // namespace
+
+std::wstring fileSystemOf(const std::wstring& letter, unsigned type, const std::wstring& root)
+{
+    if (type == DRIVE_REMOTE)
+        return shareOf(root);
+    return localVolumeOf(letter, 0);
+}
+
 std::optional<std::vector<Volume>> listDrives()
 {
     const DWORD drives = GetLogicalDrives();
@@ -30,6 +76,7 @@ std::optional<std::vector<Volume>> listDrives()
             if (WNetGetConnectionW(letter.c_str(), remote, &length) == NO_ERROR)
                 volume.root = remote;
         }
+        volume.fileSystem = fileSystemOf(letter, type, volume.root);
         volumes.push_back(volume);
     }
     std::stable_sort(volumes.begin(), volumes.end(),

@@ -9,9 +9,17 @@ namespace win {
 struct Volume {
     std::wstring root;   // "C:", or the network path of a mapped drive
     std::wstring device; // the drive letter with its colon
+    // The file system behind the letter, the same for every letter that reaches it: the volume's
+    // "\\?\Volume{GUID}\" name for a local drive (also through a SUBST drive), the
+    // "\\server\share" of a mapped drive (lower case). Empty when the system does not say.
+    std::wstring fileSystem;
     std::uint64_t totalBytes = 0;
     std::uint64_t freeBytes = 0;
 };
+
+// The file system behind a drive letter ("C:") of the given type (GetDriveTypeW), and the
+// network path `root` of a mapped drive; see Volume::fileSystem.
+std::wstring fileSystemOf(const std::wstring& letter, unsigned type, const std::wstring& root);
 
 // Local drive letters and mapped network drives, without their sizes, longer roots first
 // (equal lengths keep the system's order). None when the system cannot be asked.
