@@ -208,6 +208,12 @@ TEST(ConsoleForOutput, ThePrintsReachTheParentsConsoleWhichIsLeftAfterwards)
         << narrow(record.text());
 }
 
+bool runsUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // A planet run takes the processor only when the desktop leaves it; the mining daemon, whose
 // answers are timed, keeps normal priority. Both are created suspended, so that they join the
 // daemon job before they run.
@@ -226,7 +232,9 @@ TEST(DaemonStart, PlanetRunsAreCreatedBelowNormalPriorityAndTheMiningDaemonAtNor
                                    win::daemonCreationFlags(test.belowNormal) | CREATE_NO_WINDOW, nullptr,
                                    nullptr, &startup, &process))
             << GetLastError();
-        EXPECT_EQ(GetPriorityClass(process.hProcess), test.priorityClass) << test.belowNormal;
+        // Wine creates every process at normal priority, whatever the flags ask.
+        if (!runsUnderWine())
+            EXPECT_EQ(GetPriorityClass(process.hProcess), test.priorityClass) << test.belowNormal;
         EXPECT_EQ(SuspendThread(process.hThread), 1u) << "not created suspended";
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, 10000);
