@@ -81,6 +81,10 @@ TEST_F(ExtrasTest, TheDashboardSaysWhetherTheDaemonMinesTheMomentItChanges)
         return status->text().startsWith("Mining: the daemon crashed (signal 9); trying again in ") &&
                !status->text().endsWith(" 10 s");
     })) << status->text().toStdString();
+    // The exit, which ends every daemon by name, drops the pending start.
+    ASSERT_TRUE(home->supervisor().restartPending());
+    emit client.app().exiting();
+    EXPECT_FALSE(home->supervisor().restartPending());
 }
 
 TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsExplore)
