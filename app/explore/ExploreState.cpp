@@ -459,13 +459,28 @@ void ExploreState::forgetLaunch(quint64 run)
 bool ExploreState::launchDaemon(const QString& destination, bool queued)
 {
     const quint64 run = m_nextRun++;
+    // The temporary folders of the runs under way keep their files: those cannot be told from
+    // the leftovers of runs that no longer run.
+    QStringList busy;
+    for (const auto& [other, launch] : m_launched)
+        busy.append(launch.temporary);
+    m_launched.emplace(run, Launch{destination, queued, m_temporaryPath});
+    m_leftovers.cleanThen(m_temporaryPath, busy, this, [this, run] { startLaunchedRun(run); });
+    return true;
+}
+
+void ExploreState::startLaunchedRun(quint64 run)
+{
+    const auto launched = m_launched.find(run);
+    if (launched == m_launched.end())
+        return; // removed, or the page disposed, while the folder was cleaned
+    const Launch launch = launched->second;
     QPointer<ExploreState> self(this);
     m_lines.emplace(run, std::make_unique<TaskOutputLines>([self, run](QStringView line) {
         if (self)
             self->onTaskOutputLine(run, line);
     }));
-    const QStringList arguments{m_temporaryPath, destination};
-    m_launched.emplace(run, Launch{destination, queued});
+    const QStringList arguments{launch.temporary, launch.destination};
     // The run's output waits in its own pipe until the run has started and has a task. Without
     // a pipe of our own (out of descriptors), the process's pipe below serves instead.
     auto output = std::make_shared<ChildOutputPipe>();
@@ -506,12 +521,9 @@ bool ExploreState::launchDaemon(const QString& destination, bool queued)
     });
     // Connected first: the start may report itself before it returns. The run works in the
     // daemon's folder, like the mining daemon, not in whatever folder the client started in.
-    QPointer<QProcess> started(process);
     startDaemonProcess(*process, m_context.daemonExecutable, arguments,
                        QFileInfo(m_context.daemonExecutable).absolutePath(), DaemonOutput::StandardOutputOnly,
-                       output.get());
-    // A start that failed inside startDaemonProcess has already been forgotten.
-    return started && m_launched.count(run) > 0;
+                       output.get(), DaemonPriority::Low);
 }
 
 // --- task tracking --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExploreTask.h"
+#include "LeftoverCleaner.h"
 #include "RunOutputPoller.h"
 #include "platform/VolumeInfo.h"
 
@@ -93,8 +94,8 @@ public:
     SpaceVerdict checkSpace(const VolumeList& volumes, const QString& destination) const;
     // Starts a run into `destination` as "Start New Task" does, with the page's temporary folder
     // and the same checks against `volumes`, but without the automatic choice and without
-    // touching the page's fields or messages. False when a check fails or the daemon cannot be
-    // handed over.
+    // touching the page's fields or messages. False when a check fails; a daemon that cannot
+    // start is told by `runFailed` later.
     bool startRunInto(const QString& destination, const VolumeList& volumes);
     // The destinations of the runs handed to the daemon that have neither ended nor been
     // removed, in start order; a run counts from its launch, before its task exists.
@@ -150,8 +151,10 @@ private:
     // none when the user can have no folder there.
     static std::optional<QString> autoFolderParent(const VolumeInfo& volume, const AutoFolderSearch& search);
     // `queued`: the task keeps `destination`; a run started by hand takes the page's destination
-    // at its start, as the task list has always done.
+    // at its start, as the task list has always done. The daemon starts once the leftovers of
+    // earlier runs are gone from the temporary folder.
     bool launchDaemon(const QString& destination, bool queued);
+    void startLaunchedRun(quint64 run);
     void forgetLaunch(quint64 run);
     void onTaskStarted(quint64 run, QProcess* process, const std::shared_ptr<ChildOutputPipe>& output);
     void onTaskOutputLine(quint64 run, QStringView line);
@@ -171,6 +174,7 @@ private:
     struct Launch {
         QString destination;
         bool queued = false;
+        QString temporary; // the temporary folder at the launch
     };
     std::map<quint64, Launch> m_launched; // active runs: launched, not ended, not removed
     RunOutputPoller m_output;
@@ -179,4 +183,5 @@ private:
     static constexpr int outputRedrawMs = 16;
     QTimer m_outputRedraw; // gathers the redraws for the runs' output lines
     std::function<bool(const QString&, bool)> m_prepareFolder; // empty: prepareOwnFolder
+    LeftoverCleaner m_leftovers;
 };

@@ -49,6 +49,8 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
         {platform.paths.daemonExecutablePath(), platform.paths.daemonFolder(),
          [&app] { return qMakePair(app.credentials().userName, app.credentials().apiKey); }},
         this);
+    // The exit ends every daemon by name: the end of this one must not bring a new start.
+    connect(&app, &ClientApp::exiting, m_supervisor, &DaemonSupervisor::stop);
     m_offer = new UpdateOffer({app.preferenceLoader(), platform.runsServiceInstaller, platform.paths.downloadsFolder,
                                {app.config().tls, app.config().serviceLimits.stallMs}, isShown, redrawIfAlive,
                                [&app] { app.overlay().hideBusy(); }, [&app] { app.windowManager().reveal(); },

@@ -58,6 +58,14 @@ void runTask(QCoro::Task<>&& task)
     runTask(asValue(std::move(task)));
 }
 
+int niceOfProcess(qint64 pid)
+{
+    // The fields after the command's closing parenthesis; the nice value is the 19th of the line.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.value(16).toInt();
+}
+
 QList<QJsonObject> recordedDaemonStarts(const QString& record)
 {
     QList<QJsonObject> starts;

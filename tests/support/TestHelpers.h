@@ -18,6 +18,8 @@ QByteArray readFile(const QString& path);
 // What the simulated daemon recorded of each start (pid, cwd, args), oldest first.
 QList<QJsonObject> recordedDaemonStarts(const QString& record);
 void writeFile(const QString& path, const QByteArray& bytes);
+// Linux: the nice value of a running process, as /proc/<pid>/stat tells it.
+int niceOfProcess(qint64 pid);
 
 // The build's staged installation: <stage>/orvane, <stage>/data/...
 QString stagePath(const QString& relative = {});

@@ -20,7 +20,9 @@
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,7 +66,8 @@ struct ExploreTest : ::testing::Test {
     void TearDown() override
     {
         state.reset();
-        for (const char* name : {"ORVANE_SIM_RECORD", "ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE", "ORVANE_SIM_GARBAGE"})
+        for (const char* name : {"ORVANE_SIM_RECORD", "ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE", "ORVANE_SIM_GARBAGE",
+                                 "ORVANE_SIM_TEMP_FILE"})
             qunsetenv(name);
     }
     std::unique_ptr<ExploreState> makeState()
@@ -516,11 +519,100 @@ TEST_F(ExploreTest, ADaemonThatCannotStartMakesNoTaskAndDisposalEndsEveryRun)
         ExploreState missing(context);
         missing.setTemporaryPath(folderOn("a", "tmp"));
         missing.selectDestination(folderOn("a", "dest"));
+        QSignalSpy failed(&missing, &ExploreState::runFailed);
         runTask(missing.startExploreTask());
+        EXPECT_TRUE(waitUntil([&] { return failed.size() == 1 && missing.activeDestinations().isEmpty(); }))
+            << program.toStdString();
         EXPECT_TRUE(waitUntil([&] { return missing.findChildren<QProcess*>().isEmpty(); })) << program.toStdString();
         EXPECT_TRUE(missing.tasks().empty());
         EXPECT_TRUE(missing.temporaryPathError().isEmpty());
     }
+}
+
+TEST_F(ExploreTest, PlanetRunsGoBelowNormalPriorityForTheProcessorAndTheDisks)
+{
+    log.volumes = VolumeList{volume("a", 1000 * GiB)};
+    state->setTemporaryPath(folderOn("a", "tmp"));
+    state->selectDestination(folderOn("a", "dest"));
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && state->tasks()[0].process; }));
+    const qint64 pid = state->tasks()[0].process->processId();
+    EXPECT_EQ(niceOfProcess(pid), std::max(10, ::getpriority(PRIO_PROCESS, 0)));
+    // ioprio_get(2): the class above bit 13, the level below it.
+    constexpr int whoProcess = 1, classShift = 13, bestEffort = 2, idle = 3;
+    const long own = ::syscall(SYS_ioprio_get, whoProcess, 0);
+    const long run = ::syscall(SYS_ioprio_get, whoProcess, int(pid));
+    ASSERT_GE(run, 0);
+    if (own >> classShift == idle) // a client in the idle class passes that on
+        EXPECT_EQ(run >> classShift, idle);
+    else
+        EXPECT_EQ(run, (bestEffort << classShift) | 7);
+}
+
+// What runs killed with the client leave in the temporary folder goes before the next run
+// starts there, exactly what "Clean Temporary Files" removes; the files of a run still under way
+// in that folder stay, also when the folder is named another way.
+TEST_F(ExploreTest, ALaunchRemovesTheLeftoversOfEarlierRunsAndNothingElse)
+{
+    log.volumes = VolumeList{volume("a", 1000 * GiB)};
+    const QString temporary = folderOn("a", "tmp");
+    const QString sameFolder = dir.filePath("tmp-link");
+    ASSERT_TRUE(QFile::link(temporary, sameFolder));
+    writeFile(dir.filePath("outside"), "kept");
+    for (const char* name : {"old.tmp", "A.TMP", "a.planet", "notes.txt", "sub/inner.tmp"})
+        writeFile(temporary + "/" + name, "x");
+    QDir().mkpath(temporary + "/x.tmp");
+    ASSERT_TRUE(QFile::link(dir.filePath("outside"), temporary + "/link.tmp"));
+    const QStringList foreign{"A.TMP", "a.planet", "notes.txt", "sub", "x.tmp"};
+    const auto entries = [&] {
+        QStringList names = QDir(temporary).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+    // The file each run keeps in the temporary folder while it runs.
+    const auto runFile = [](const ExploreTask& task) { return QStringLiteral("run-%1.tmp").arg(task.process->processId()); };
+
+    state->setTemporaryPath(temporary);
+    state->selectDestination(folderOn("a", "dest"));
+    qputenv("ORVANE_SIM_PLOT_MS", "60000");
+    qputenv("ORVANE_SIM_TEMP_FILE", "1");
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && state->tasks()[0].process; }));
+    const QString first = runFile(state->tasks()[0]);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(temporary + "/" + first); }));
+    QStringList expected = foreign;
+    expected.append(first);
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+    EXPECT_TRUE(QFile::exists(temporary + "/sub/inner.tmp"));
+    EXPECT_EQ(readFile(dir.filePath("outside")), "kept"); // the link went, not what it leads to
+
+    // A second run in the same folder, named through a link: the first run's file stays.
+    writeFile(temporary + "/planted.tmp", "x");
+    state->setTemporaryPath(sameFolder);
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 2 && state->tasks()[1].process; }));
+    const QString second = runFile(state->tasks()[1]);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(temporary + "/" + second); }));
+    EXPECT_TRUE(QFile::exists(temporary + "/" + first));
+    EXPECT_TRUE(QFile::exists(temporary + "/planted.tmp"));
+
+    // Both runs killed leave their files; the next run into the folder finds it without a run
+    // and removes them.
+    while (!state->tasks().empty())
+        state->removeTask(state->tasks().front().run);
+    ASSERT_TRUE(waitUntil([&] { return state->findChildren<QProcess*>().isEmpty(); }));
+    ASSERT_TRUE(QFile::exists(temporary + "/" + first));
+    state->setTemporaryPath(temporary);
+    runTask(state->startExploreTask());
+    ASSERT_TRUE(waitUntil([&] { return state->tasks().size() == 1 && state->tasks()[0].process; }));
+    const QString third = runFile(state->tasks()[0]);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(temporary + "/" + third); }));
+    expected = foreign;
+    expected.append(third);
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
 }
 
 TEST_F(ExploreTest, CountingAndCleaningLookAtTheTopLevelOnly)

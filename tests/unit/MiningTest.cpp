@@ -4,6 +4,7 @@
 #include "mining/InstallerDownload.h"
 #include "mining/StatusPoll.h"
 #include "mining/UpdateOffer.h"
+#include "platform/DaemonProcess.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"
 
@@ -13,8 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,18 +108,53 @@ TEST(FreePlanetSlots, CountsWholePlanetsPerVolumeWithoutPoolingRemainders)
     EXPECT_EQ(freePlanetSlots({justUnder}), 0);
 }
 
+TEST(RestartBackOffTest, WaitsDoubleUpToTenMinutesAndATenMinuteRunStartsThemAnew)
+{
+    using std::chrono::seconds;
+    RestartBackOff backOff;
+    // Each end in turn: how long that run had run, and the wait before the next start.
+    const struct {
+        int ranFor;
+        int wait;
+    } ends[] = {
+        {0, 10},    {0, 20},   {5, 40},    {30, 80},  {599, 160}, {0, 320}, {0, 600}, // doubled, then capped
+        {0, 600},   {600, 10}, {0, 20},    {3600, 10}, // a run of ten minutes or more starts anew
+        {599, 20},  {0, 40},
+    };
+    int index = 0;
+    for (const auto& end : ends)
+        EXPECT_EQ(backOff.afterEnd(seconds(end.ranFor)), seconds(end.wait)) << "end " << index++;
+    backOff.reset();
+    EXPECT_EQ(backOff.afterEnd(seconds(0)), seconds(10));
+}
+
 // The simulated daemon writes one JSON line per start into ORVANE_SIM_RECORD.
 struct SupervisorTest : ::testing::Test {
     QTemporaryDir dir;
     QString record = dir.filePath("starts.jsonl");
     QString userName = QStringLiteral("Zoë");
     QString apiKey = QStringLiteral("key with \"quotes\"");
-    DaemonSupervisor supervisor{{stagedDaemonPath(),
-                                 stagePath("data/tessel_assets/assets/orvane_daemon"),
-                                 [this] { return qMakePair(userName, apiKey); }}};
+    std::unique_ptr<DaemonSupervisor> made = makeSupervisor(stagedDaemonPath(), {});
+    DaemonSupervisor& supervisor = *made;
 
     void SetUp() override { qputenv("ORVANE_SIM_RECORD", record.toLocal8Bit()); }
-    void TearDown() override { qunsetenv("ORVANE_SIM_RECORD"); }
+    void TearDown() override
+    {
+        for (const char* name : {"ORVANE_SIM_RECORD", "ORVANE_SIM_MINING_EXIT", "ORVANE_SIM_MINING_MS"})
+            qunsetenv(name);
+    }
+    std::unique_ptr<DaemonSupervisor> makeSupervisor(const QString& program, RestartTiming timing)
+    {
+        return std::make_unique<DaemonSupervisor>(DaemonSupervisor::Launch{
+            program, stagePath("data/tessel_assets/assets/orvane_daemon"),
+            [this] { return qMakePair(userName, apiKey); }, timing});
+    }
+    // Short waits, so a test sees several restarts.
+    static RestartTiming quick()
+    {
+        using namespace std::chrono_literals;
+        return {100ms, 400ms, 10min};
+    }
 
     QList<QJsonObject> starts() const
     {
@@ -153,16 +193,129 @@ TEST_F(SupervisorTest, StartsOncePerEndpointAndRestartsOnAChange)
     EXPECT_EQ(supervisor.serverPort(), "9001");
 }
 
-TEST_F(SupervisorTest, ACrashedDaemonIsNotRestartedUnderTheSameEndpoint)
+TEST_F(SupervisorTest, ACrashedDaemonIsStartedAgainAfterItsWaitWithTheSameArguments)
 {
     supervisor.applyServerEndpoint("h", "1");
     ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 1; })); // the daemon has told its start
+    // The mining daemon keeps the client's own priority.
+    EXPECT_EQ(niceOfProcess(supervisor.daemonProcess()->processId()), ::getpriority(PRIO_PROCESS, 0));
     ::kill(pid_t(supervisor.daemonProcess()->processId()), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return supervisor.daemonProcess() == nullptr && processObjects() == 0; }));
+    EXPECT_TRUE(supervisor.restartPending());
+    EXPECT_EQ(supervisor.miningStatusText(), "Mining: the daemon crashed (signal 9); trying again in 10 s");
+    // The same endpoint again starts nothing before the wait is over; the wait is cut short only
+    // on demand (a wake), and then a single daemon starts.
     supervisor.applyServerEndpoint("h", "1");
     EXPECT_EQ(processObjects(), 0);
-    EXPECT_EQ(starts().size(), 1);
-    EXPECT_EQ(supervisor.daemonProcess(), nullptr);
+    supervisor.restartNow();
+    supervisor.restartNow();
+    EXPECT_EQ(processObjects(), 1);
+    ASSERT_TRUE(waitUntil([&] { return running() && starts().size() == 2; }));
+    EXPECT_FALSE(supervisor.restartPending());
+    EXPECT_EQ(starts()[1].value("args"), starts()[0].value("args"));
+    EXPECT_EQ(supervisor.miningStatusText(), "Mining: running, started less than a minute ago");
+}
+
+TEST_F(SupervisorTest, ADaemonThatEndsByItselfIsStartedAgainOneAtATime)
+{
+    qputenv("ORVANE_SIM_MINING_EXIT", "3");
+    auto ending = makeSupervisor(stagedDaemonPath(), quick());
+    int mostAtOnce = 0;
+    QObject::connect(ending.get(), &DaemonSupervisor::daemonStateChanged, [&] {
+        const QList<QProcess*> processes = ending->findChildren<QProcess*>();
+        mostAtOnce = std::max(mostAtOnce, int(std::count_if(processes.begin(), processes.end(), [](QProcess* process) {
+                                                  return process->state() != QProcess::NotRunning;
+                                              })));
+    });
+    ending->applyServerEndpoint("10.0.0.5", "9000");
+    ASSERT_TRUE(waitUntil([&] { return starts().size() >= 4; }));
+    for (const QJsonObject& start : starts())
+        EXPECT_EQ(start.value("args").toArray(), (QJsonArray{"10.0.0.5", "9000", QStringLiteral("Wm/Dqw=="), apiKey}));
+    EXPECT_EQ(mostAtOnce, 1);
+    ASSERT_TRUE(waitUntil([&] { return ending->restartPending(); }));
+    EXPECT_TRUE(ending->miningStatusText().startsWith("Mining: the daemon ended (code 3); trying again in "))
+        << ending->miningStatusText().toStdString();
+
+    // A new endpoint starts at once and drops the pending start: one daemon, on the new port.
+    qputenv("ORVANE_SIM_MINING_EXIT", "");
+    ASSERT_TRUE(waitUntil([&] { return ending->restartPending(); }));
+    const qsizetype before = starts().size();
+    ending->applyServerEndpoint("10.0.0.5", "9001");
+    EXPECT_FALSE(ending->restartPending());
+    ASSERT_TRUE(waitUntil([&] { return ending->daemonProcess() != nullptr; }));
+    QTest::qWait(1000); // more than the longest wait
+    EXPECT_EQ(starts().size(), before + 1);
+    EXPECT_EQ(starts().last().value("args").toArray().at(1), "9001");
+
+    // A stop drops a pending start too.
+    qputenv("ORVANE_SIM_MINING_EXIT", "0");
+    ending->applyServerEndpoint("10.0.0.5", "9002");
+    ASSERT_TRUE(waitUntil([&] { return ending->restartPending(); }));
+    EXPECT_TRUE(ending->miningStatusText().startsWith("Mining: the daemon ended (code 0); trying again in "));
+    const qsizetype stopped = starts().size();
+    ending->stop();
+    EXPECT_FALSE(ending->restartPending());
+    QTest::qWait(1000);
+    EXPECT_EQ(starts().size(), stopped);
+    EXPECT_EQ(ending->findChildren<QProcess*>().size(), 0);
+}
+
+TEST_F(SupervisorTest, ADaemonThatCannotStartShowsTheSystemsReasonAndIsTriedAgain)
+{
+    // A copy of the daemon that may not be run yet.
+    const QString program = dir.filePath("orvane_daemon");
+    ASSERT_TRUE(QFile::copy(stagedDaemonPath(), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    using namespace std::chrono_literals;
+    auto blocked = makeSupervisor(program, {40s, 10min, 10min});
+    int changes = 0;
+    QObject::connect(blocked.get(), &DaemonSupervisor::daemonStateChanged, [&] { ++changes; });
+    blocked->applyServerEndpoint("h", "1");
+    ASSERT_TRUE(waitUntil([&] { return blocked->restartPending(); }));
+    EXPECT_EQ(blocked->miningStatusText(), "Mining: the daemon could not start (Permission denied); trying again in 40 s");
+    // The countdown is told every second while it runs.
+    const int seen = changes;
+    EXPECT_TRUE(waitUntil([&] { return changes >= seen + 2; }));
+    const QRegularExpressionMatch left =
+        QRegularExpression("; trying again in (\\d+) s$").match(blocked->miningStatusText());
+    ASSERT_TRUE(left.hasMatch()) << blocked->miningStatusText().toStdString();
+    EXPECT_LT(left.captured(1).toInt(), 40);
+    EXPECT_GT(left.captured(1).toInt(), 20);
+
+    // Once it may run, the next try starts it.
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    blocked->restartNow();
+    ASSERT_TRUE(waitUntil([&] { return blocked->daemonProcess() != nullptr && starts().size() == 1; }));
+    EXPECT_FALSE(blocked->restartPending());
+}
+
+// Reasons as the system words them, whatever call Qt names before them.
+TEST(StartFailureReason, TheSystemsTextOfTheErrorAlone)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain");
+    writeFile(plain, "not a program");
+    const struct {
+        QString program;
+        QString workingFolder;
+        QString reason;
+    } cases[] = {
+        {plain, QString(), QString::fromLocal8Bit(::strerror(EACCES))},
+        {dir.filePath("missing"), QString(), QString::fromLocal8Bit(::strerror(ENOENT))},
+        {stagedDaemonPath(), dir.filePath("no folder"), QString::fromLocal8Bit(::strerror(ENOENT))},
+        {QString(), QString(), QStringLiteral("No program defined")},
+    };
+    for (const auto& test : cases) {
+        QProcess process;
+        QString reason;
+        QObject::connect(&process, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                reason = startFailureReason(process);
+        });
+        startDaemonProcess(process, test.program, {"h", "1", "u", "k"}, test.workingFolder, DaemonOutput::Both);
+        EXPECT_TRUE(waitUntil([&] { return !reason.isEmpty(); })) << test.program.toStdString();
+        EXPECT_EQ(reason, test.reason) << process.errorString().toStdString();
+    }
 }
 
 TEST_F(SupervisorTest, EmptyEndpointTextsStartNothingAndStopEndsTheDaemon)
@@ -214,6 +367,7 @@ TEST(SupervisorStart, ADaemonThatCannotStartIsReportedAndLetGo)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(waitUntil([&] { return supervisor.findChildren<QProcess*>().isEmpty(); }));
     EXPECT_EQ(supervisor.miningState(), DaemonSupervisor::MiningState::Ended);
+    EXPECT_EQ(supervisor.miningStatusText(), "Mining: the daemon could not start (No program defined); trying again in 10 s");
 }
 
 TEST(InstallerDownloadTest, ADownloadTooLargeOrTooLongIsGivenUpAndLeavesNothing)

@@ -75,7 +75,16 @@ TEST_F(ExtrasTest, TheDashboardSaysWhetherTheDaemonMinesTheMomentItChanges)
     EXPECT_EQ(status->text(), "Mining: running, started less than a minute ago");
     ::kill(pid_t(home->supervisor().daemonProcess()->processId()), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return home->supervisor().daemonProcess() == nullptr; }));
-    EXPECT_EQ(status->text(), "Mining: the daemon has ended");
+    EXPECT_EQ(status->text(), "Mining: the daemon crashed (signal 9); trying again in 10 s");
+    // The wait counts down on the line, between the minute's redraws.
+    EXPECT_TRUE(waitUntil([&] {
+        return status->text().startsWith("Mining: the daemon crashed (signal 9); trying again in ") &&
+               !status->text().endsWith(" 10 s");
+    })) << status->text().toStdString();
+    // The exit, which ends every daemon by name, drops the pending start.
+    ASSERT_TRUE(home->supervisor().restartPending());
+    emit client.app().exiting();
+    EXPECT_FALSE(home->supervisor().restartPending());
 }
 
 TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsExplore)

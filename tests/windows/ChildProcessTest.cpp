@@ -2,6 +2,7 @@
 // client prints.
 #include "WinTestFolders.h"
 #include "win/ChildHandles.h"
+#include "win/DaemonStart.h"
 #include "win/OutputPipe.h"
 #include "win/Processes.h"
 
@@ -205,6 +206,41 @@ TEST(ConsoleForOutput, ThePrintsReachTheParentsConsoleWhichIsLeftAfterwards)
     EXPECT_NE(screen.find(L"to-the-terminal"), std::wstring::npos);
     EXPECT_NE(record.text().find(L"attached=1 inside=1 after=0 handle-kept=1"), std::wstring::npos)
         << narrow(record.text());
+}
+
+bool runsUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// A planet run takes the processor only when the desktop leaves it; the mining daemon, whose
+// answers are timed, keeps normal priority. Both are created suspended, so that they join the
+// daemon job before they run.
+TEST(DaemonStart, PlanetRunsAreCreatedBelowNormalPriorityAndTheMiningDaemonAtNormal)
+{
+    const struct {
+        bool belowNormal;
+        DWORD priorityClass;
+    } cases[] = {{true, BELOW_NORMAL_PRIORITY_CLASS}, {false, NORMAL_PRIORITY_CLASS}};
+    for (const auto& test : cases) {
+        std::wstring commandLine = win::commandLineOf(standIn(), {});
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   win::daemonCreationFlags(test.belowNormal) | CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &process))
+            << GetLastError();
+        // Wine creates every process at normal priority, whatever the flags ask.
+        if (!runsUnderWine())
+            EXPECT_EQ(GetPriorityClass(process.hProcess), test.priorityClass) << test.belowNormal;
+        EXPECT_EQ(SuspendThread(process.hThread), 1u) << "not created suspended";
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
 }
 
 } // namespace

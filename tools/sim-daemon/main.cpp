@@ -1,8 +1,8 @@
 // A stand-in for orvane_daemon, for the demo and the tests. Mining mode (four arguments: address,
-// port, Base64 user name, API key) runs until it is killed. Plotting mode (two arguments:
-// temporary folder, destination folder) reports an identifier and its progress over a few
-// seconds, writes a small planet file into the destination and exits 0 (1 when the planet
-// cannot be written, for instance into a folder that does not exist).
+// port, Base64 user name, API key) runs until it is killed, or ends when told to. Plotting mode
+// (two arguments: temporary folder, destination folder) reports an identifier and its progress
+// over a few seconds, writes a small planet file into the destination and exits 0 (1 when the
+// planet cannot be written, for instance into a folder that does not exist).
 //
 // Tests steer it through the environment:
 //   ORVANE_SIM_RECORD      file to which every start appends one line: pid, working folder, arguments
@@ -13,6 +13,10 @@
 //   ORVANE_SIM_ID          the 16-character name a plotting run gives its planet (default: random)
 //   ORVANE_SIM_SPAM_LINES  for load tests: a plotting run prints this many numbered progress lines
 //   ORVANE_SIM_SPAM_RATE   ... at this many lines per second (0: as fast as it can), then ends
+//   ORVANE_SIM_TEMP_FILE   "1": a plotting run keeps a file "run-<pid>.tmp" in its temporary folder
+//                          while it runs, and removes it when it ends by itself
+//   ORVANE_SIM_MINING_EXIT a mining run ends by itself with this exit code ...
+//   ORVANE_SIM_MINING_MS   ... after this many milliseconds (default 0)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +100,7 @@ int spam(long lines, long perSecond)
     return 0;
 }
 
-int plot(const std::string& destination)
+int plotInto(const std::string& destination)
 {
     if (const long lines = std::atol(env("ORVANE_SIM_SPAM_LINES", "0").c_str()); lines > 0)
         return spam(lines, std::atol(env("ORVANE_SIM_SPAM_RATE", "0").c_str()));
@@ -138,15 +142,30 @@ int plot(const std::string& destination)
     return 0;
 }
 
+int plot(const std::string& temporary, const std::string& destination)
+{
+    if (env("ORVANE_SIM_TEMP_FILE", "0") != "1")
+        return plotInto(destination);
+    const std::string file = temporary + "/run-" + std::to_string(getpid()) + ".tmp";
+    std::ofstream(file) << "work in progress\n";
+    const int code = plotInto(destination);
+    std::remove(file.c_str());
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     record(argc, argv);
     if (argc == 3)
-        return plot(argv[2]);
+        return plot(argv[1], argv[2]);
     if (argc == 5) {
         emit("connecting\n");
+        if (const std::string code = env("ORVANE_SIM_MINING_EXIT", ""); !code.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env("ORVANE_SIM_MINING_MS", "0").c_str())));
+            return std::atoi(code.c_str());
+        }
         for (;;) {
 #ifdef _WIN32
             std::this_thread::sleep_for(std::chrono::hours(1));
