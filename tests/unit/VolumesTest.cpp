@@ -131,7 +131,7 @@ TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
             EXPECT_GE(volumes[i - 1].root.size(), v.root.size());
         }
     }
-    EXPECT_TRUE(source.volumeOf(QStringLiteral("/"), volumes).has_value());
+    EXPECT_TRUE(source.volumeOfPlace(QStringLiteral("/"), volumes).has_value());
 }
 
 } // namespace
