@@ -67,6 +67,9 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
     noVolumes.volumes.reset();
     ExploreQueue::Input noTemporary = roomy.input({"/v/a/1"});
     noTemporary.temporaryPath.clear();
+    Disks silent = roomy; // a network share whose server has gone away: its figures did not come
+    silent.volumes[1].answered = false;
+    silent.volumes[1].freeBytes = 0;
 
     const Case cases[] = {
         {"folders on one file system take one run at a time", roomy.input({"/v/a/1", "/v/a/2", "/v/b/1"}),
@@ -87,6 +90,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
         {"without a temporary folder nothing starts", noTemporary, {}, {{"/v/a/1", State::Waiting}}},
         {"a folder on no known volume waits", roomy.input({"/elsewhere", "/v/a/1"}),
          {"/v/a/1"}, {{"/elsewhere", State::Waiting}, {"/v/a/1", State::Running}}},
+        {"a folder whose volume did not answer in time waits, not full", silent.input({"/v/a/1", "/v/b/1"}),
+         {"/v/b/1"}, {{"/v/a/1", State::Waiting}, {"/v/b/1", State::Running}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
