@@ -229,7 +229,8 @@ TEST_F(ExploreQueueTest, RunsTakeTurnsOnOneFileSystemUntilItIsFull)
     for (const ExploreTask& task : explore->tasks())
         EXPECT_EQ(task.status, "ok");
     EXPECT_EQ(explore->tasks()[1].destination, second); // the row opens where the planet went
-    EXPECT_EQ(queue->folderState(first), State::Full);
+    // The pass after the last end asks where the folders lie before it judges them.
+    EXPECT_TRUE(waitUntil([&] { return queue->folderState(first) == State::Full; }));
     EXPECT_EQ(queue->folderState(second), State::Full);
     EXPECT_EQ(queue->summary(), "Keep exploring: 0 running, 2 full");
 
