@@ -177,14 +177,25 @@ QCoro::Task<> ExploreQueue::pass()
             co_return;
         if (!m_on || m_halted || !m_context.isShown())
             break;
+        // Where each folder lies, asked off this thread: a folder whose disk does not answer in
+        // time is left out, and waits for the next pass.
         ExploreState& explore = m_context.explore;
+        FolderPlaces places;
+        if (volumes) {
+            const QStringList asked = explore.directories() + explore.activeDestinations() + QStringList(explore.temporaryPath());
+            places = co_await m_context.volumes.placesOf(asked);
+            if (!self)
+                co_return;
+            if (!m_on || m_halted || !m_context.isShown())
+                break;
+        }
         const VolumeSource& source = m_context.volumes;
         const VolumeList known = volumes.value_or(VolumeList());
         Plan next = plan({explore.directories(), explore.temporaryPath(), volumes,
-                          [&source, &known](const QString& path) { return source.volumeOf(path, known); },
+                          [&source, &known, &places](const QString& path) { return source.volumeOf(path, known, places); },
                           explore.activeDestinations(), m_runsAtOnce, m_stopped, m_stoppedByYou, m_lastStarted});
         for (const QString& folder : next.starts) {
-            if (explore.startRunInto(folder, known))
+            if (explore.startRunInto(folder, known, places))
                 m_lastStarted = folder;
             else
                 next.states.insert(folder, FolderState::Waiting);
@@ -239,8 +250,9 @@ ExploreQueue::Plan ExploreQueue::plan(const Input& input)
             result.states.insert(folder, FolderState::StoppedByYou);
             continue;
         }
+        // A folder whose place or volume figures did not come in time may have room: it waits.
         const std::optional<VolumeInfo> volume = input.volumes ? input.volumeOf(folder) : std::nullopt;
-        if (!volume) {
+        if (!volume || !volume->answered) {
             result.states.insert(folder, FolderState::Waiting);
             continue;
         }

@@ -96,8 +96,11 @@ QCoro::Task<> ExploreState::loadDirectoryConfig()
     if (!self)
         co_return;
     const QStringList listed = m_directories;
+    const FolderPlaces places = co_await m_context.volumes.placesOf(listed);
+    if (!self)
+        co_return;
     for (const QString& folder : listed) {
-        const std::optional<VolumeInfo> volume = knownVolumeOf(folder, volumes);
+        const std::optional<VolumeInfo> volume = knownVolumeOf(folder, volumes, places);
         if (!volume)
             co_return;
         if (SpaceRules::acceptsDestination(spaceForPlanets(*volume))) {
@@ -175,10 +178,16 @@ QCoro::Task<> ExploreState::removeDirectory(const QString& path)
     redrawIfShown();
 }
 
-void ExploreState::openFolder(const QString& path)
+QCoro::Task<> ExploreState::openFolder(const QString& path)
 {
-    if (!path.isEmpty() && QFileInfo(path).isDir())
-        m_context.urlLauncher.openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (path.isEmpty())
+        co_return;
+    const QString folder = path;
+    QPointer<ExploreState> self(this);
+    const QStringList asked{folder};
+    const FolderPlaces places = co_await m_context.volumes.placesOf(asked);
+    if (self && places.value(folder).isFolder)
+        m_context.urlLauncher.openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
 }
 
 // --- inventory ------------------------------------------------------------------------------
@@ -189,9 +198,20 @@ QCoro::Task<> ExploreState::countLocalPlanets()
     m_localPlanetCount = 0;
     const quint64 count = ++m_countsStarted;
     const QStringList folders = m_directories; // a copy: the list may change meanwhile
-    const qint64 planets = co_await PlanetInventory::countPlanetsInBackground(folders);
+    const qint64 planets = co_await planetsIn(folders);
     if (self && count == m_countsStarted) // a later count knows better
         m_localPlanetCount = planets;
+}
+
+QCoro::Task<qint64> ExploreState::planetsIn(QStringList folders)
+{
+    // A folder whose disk does not answer in time counts none.
+    const QString suffix = QLatin1String(PlanetInventory::planetSuffix);
+    const QHash<QString, qint64> counts = co_await m_context.volumes.entryCounts(folders, suffix);
+    qint64 planets = 0;
+    for (const QString& folder : folders)
+        planets += counts.value(folder);
+    co_return planets;
 }
 
 QCoro::Task<> ExploreState::recountLocalPlanets()
@@ -200,7 +220,7 @@ QCoro::Task<> ExploreState::recountLocalPlanets()
     QPointer<ExploreState> self(this);
     const quint64 count = ++m_countsStarted;
     const QStringList folders = m_directories;
-    const qint64 planets = co_await PlanetInventory::countPlanetsInBackground(folders);
+    const qint64 planets = co_await planetsIn(folders);
     if (!self || count != m_countsStarted)
         co_return;
     m_localPlanetCount = planets;
@@ -233,10 +253,10 @@ std::optional<QString> ExploreState::autoFolderParent(const VolumeInfo& volume, 
     if (userMayWriteIn(volume.root))
         return volume.root;
     // Resolved, so the volume found for it is the one that holds it.
-    const QString home = search.homeFolder.isEmpty() ? QString() : QFileInfo(search.homeFolder).canonicalFilePath();
+    const QString& home = search.homeFolder;
     if (home.isEmpty())
         return std::nullopt;
-    const std::optional<VolumeInfo> homeVolume = search.source->volumeOf(home, search.volumes);
+    const std::optional<VolumeInfo> homeVolume = search.source->volumeOfPlace(home, search.volumes);
     if (!homeVolume || !sameFileSystem(*homeVolume, volume))
         return std::nullopt;
     return home;
@@ -294,13 +314,13 @@ std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const Auto
 }
 
 QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolder(const VolumeList& volumes,
-                                                                                 bool (*accepts)(qint64),
+                                                                                 QString home, bool (*accepts)(qint64),
                                                                                  std::optional<VolumeInfo> skip)
 {
     // Attributes, volume information, security descriptors and folder creation, once for each
     // candidate volume, network drives included: not on the UI thread. The search works on
     // copies, so nothing of this object is touched there.
-    AutoFolderSearch search{volumes, m_context.homeFolder, &m_context.volumes,
+    AutoFolderSearch search{volumes, home, &m_context.volumes,
                             m_prepareFolder ? m_prepareFolder
                                             : std::function<bool(const QString&, bool)>(&ExploreState::prepareOwnFolder)};
     QFuture<std::optional<AutoFolder>> found = QtConcurrent::run(
@@ -308,9 +328,10 @@ QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolde
     co_return co_await found;
 }
 
-std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const VolumeList& volumes) const
+std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const VolumeList& volumes,
+                                                     const FolderPlaces& places) const
 {
-    std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(path, volumes);
+    std::optional<VolumeInfo> volume = m_context.volumes.volumeOf(path, volumes, places);
     if (volume && !volume->answered)
         return std::nullopt; // its figures did not come: as if it could not be looked up
     return volume;
@@ -327,10 +348,21 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     }
     if (!self)
         co_return;
+    // The home folder as the file system reaches it; unanswered, no folder goes there.
+    QString home;
+    if (!m_context.homeFolder.isEmpty()) {
+        const QStringList asked{m_context.homeFolder};
+        const FolderPlaces places = co_await m_context.volumes.placesOf(asked);
+        if (!self)
+            co_return;
+        const FolderPlace place = places.value(m_context.homeFolder);
+        if (place.isFolder)
+            home = place.path;
+    }
 
     // Both missing: one volume with room for both folders.
     if (m_temporaryPath.isEmpty() && !m_destination) {
-        const auto both = co_await findAutoFolder(volumes, SpaceRules::acceptsShared);
+        const auto both = co_await findAutoFolder(volumes, home, SpaceRules::acceptsShared);
         if (!self)
             co_return;
         if (both && m_temporaryPath.isEmpty() && !m_destination) {
@@ -344,7 +376,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     }
     std::optional<VolumeInfo> chosen;
     if (!m_destination) {
-        const auto target = co_await findAutoFolder(volumes, SpaceRules::acceptsDestination);
+        const auto target = co_await findAutoFolder(volumes, home, SpaceRules::acceptsDestination);
         if (!self)
             co_return;
         if (target && !m_destination) {
@@ -358,7 +390,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     // The temporary folder on another file system than the destination just chosen: another
     // mount of the same one has the same free space.
     if (m_temporaryPath.isEmpty()) {
-        const auto temporary = co_await findAutoFolder(volumes, SpaceRules::autoAcceptsTemporary, chosen);
+        const auto temporary = co_await findAutoFolder(volumes, home, SpaceRules::autoAcceptsTemporary, chosen);
         if (!self)
             co_return;
         if (temporary && m_temporaryPath.isEmpty()) {
@@ -401,7 +433,11 @@ QCoro::Task<> ExploreState::startExploreTask()
     if (!m_destination) // emptied while the volumes were asked
         co_return;
     if (haveVolumes) {
-        const SpaceVerdict verdict = checkSpace(volumes, *m_destination);
+        const QStringList asked{m_temporaryPath, *m_destination};
+        const FolderPlaces places = co_await m_context.volumes.placesOf(asked);
+        if (!self || !m_destination)
+            co_return;
+        const SpaceVerdict verdict = checkSpace(volumes, places, *m_destination);
         if (!verdict.passes()) {
             if (verdict.temporaryError)
                 m_temporaryPathError = QString::fromLatin1(verdict.temporaryError);
@@ -416,12 +452,13 @@ QCoro::Task<> ExploreState::startExploreTask()
         emit runStartedByHand(destination);
 }
 
-ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, const QString& destination) const
+ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, const FolderPlaces& places,
+                                                   const QString& destination) const
 {
     // Folders are judged by the file system that holds them (links resolved); two mounts of one
     // file system share its free space.
-    const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes);
-    const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes);
+    const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes, places);
+    const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes, places);
     if (!temporary || !target)
         return {};
     if (sameFileSystem(*temporary, *target)) {
@@ -435,9 +472,9 @@ ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, c
     return {};
 }
 
-bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes)
+bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes, const FolderPlaces& places)
 {
-    if (m_temporaryPath.isEmpty() || destination.isEmpty() || !checkSpace(volumes, destination).passes())
+    if (m_temporaryPath.isEmpty() || destination.isEmpty() || !checkSpace(volumes, places, destination).passes())
         return false;
     return launchDaemon(destination, true);
 }

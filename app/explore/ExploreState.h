@@ -4,6 +4,7 @@
 #include "LeftoverCleaner.h"
 #include "RunOutputPoller.h"
 #include "platform/VolumeInfo.h"
+#include "platform/VolumeSource.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -20,7 +21,6 @@ class FolderPicker;
 class PreferenceLoader;
 class TaskOutputLines;
 class UrlLauncher;
-class VolumeSource;
 
 // The exploring side of the home screen: the planet directories and their file, the two folders
 // of a run and their free-space rules, the running tasks, the planet count and the clean-up.
@@ -71,7 +71,8 @@ public:
     QCoro::Task<> addDestination();
     void selectDestination(const QString& path);
     QCoro::Task<> removeDirectory(const QString& path);
-    void openFolder(const QString& path);
+    // Opens the folder in the file manager, when it is one (asked off the UI thread).
+    QCoro::Task<> openFolder(const QString& path);
 
     QCoro::Task<> autoSelectDirectories();
     // Makes one automatic folder ready for this user's planets (one level, its parent exists),
@@ -85,18 +86,19 @@ public:
     void removeTask(quint64 run);
 
     // The space check of a launch for a run into `destination`: the messages it fails with
-    // (none when it passes, or when the volumes cannot tell).
+    // (none when it passes, or when the volumes cannot tell: also when the place of a folder
+    // is not in `places`).
     struct SpaceVerdict {
         const char* temporaryError = nullptr;
         const char* destinationError = nullptr;
         bool passes() const { return !temporaryError && !destinationError; }
     };
-    SpaceVerdict checkSpace(const VolumeList& volumes, const QString& destination) const;
+    SpaceVerdict checkSpace(const VolumeList& volumes, const FolderPlaces& places, const QString& destination) const;
     // Starts a run into `destination` as "Start New Task" does, with the page's temporary folder
-    // and the same checks against `volumes`, but without the automatic choice and without
-    // touching the page's fields or messages. False when a check fails; a daemon that cannot
-    // start is told by `runFailed` later.
-    bool startRunInto(const QString& destination, const VolumeList& volumes);
+    // and the same checks against `volumes` and the folders' `places`, but without the automatic
+    // choice and without touching the page's fields or messages. False when a check fails; a
+    // daemon that cannot start is told by `runFailed` later.
+    bool startRunInto(const QString& destination, const VolumeList& volumes, const FolderPlaces& places);
     // The destinations of the runs handed to the daemon that have neither ended nor been
     // removed, in start order; a run counts from its launch, before its task exists.
     QStringList activeDestinations() const;
@@ -134,18 +136,22 @@ private:
     // What the automatic choice works with, copied so that it can run on a worker thread.
     struct AutoFolderSearch {
         VolumeList volumes;
-        QString homeFolder;
+        QString homeFolder; // resolved; empty when its disk did not answer
         const VolumeSource* source; // finds a path's volume; asks nothing of its object's state
         std::function<bool(const QString&, bool)> prepare;
     };
     // The first volume, in the query's order, whose free space `accepts` and whose folder can be
     // prepared; volumes of the file system of `skip` are passed over. On a worker thread.
-    QCoro::Task<std::optional<AutoFolder>> findAutoFolder(const VolumeList& volumes, bool (*accepts)(qint64),
+    QCoro::Task<std::optional<AutoFolder>> findAutoFolder(const VolumeList& volumes, QString home,
+                                                          bool (*accepts)(qint64),
                                                           std::optional<VolumeInfo> skip = std::nullopt);
     static std::optional<AutoFolder> firstAutoFolder(const AutoFolderSearch& search, bool (*accepts)(qint64),
                                                      const std::optional<VolumeInfo>& skip);
-    // The volume that holds the path, if there is one and its figures are known.
-    std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes) const;
+    // The volume that holds the path, if its place and the volume's figures are known.
+    std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes,
+                                            const FolderPlaces& places) const;
+    // The planets in the top level of the folders; a folder whose disk does not answer counts none.
+    QCoro::Task<qint64> planetsIn(QStringList folders);
     void rememberTemporaryPath(const QString& path);
     // Where the automatic folder of a volume goes: its root, or (Linux) the user's home on it;
     // none when the user can have no folder there.

@@ -77,3 +77,14 @@ bool isMemoryMount(const MountEntry& entry)
                                          QStringLiteral("hugetlbfs")};
     return memory.contains(entry.fsType);
 }
+
+bool isRemoteMount(const MountEntry& entry)
+{
+    static const QSet<QString> remote = {
+        QStringLiteral("nfs"),    QStringLiteral("nfs4"),  QStringLiteral("cifs"),   QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),  QStringLiteral("9p"),    QStringLiteral("ceph"),   QStringLiteral("glusterfs"),
+        QStringLiteral("afs"),    QStringLiteral("lustre"), QStringLiteral("gfs2"),  QStringLiteral("ocfs2"),
+        QStringLiteral("davfs"),  QStringLiteral("coda"),  QStringLiteral("ncpfs"), QStringLiteral("orangefs"),
+        QStringLiteral("beegfs"), QStringLiteral("gpfs"),  QStringLiteral("fuse"),  QStringLiteral("fuseblk")};
+    return remote.contains(entry.fsType) || entry.fsType.startsWith(QLatin1String("fuse."));
+}

@@ -23,3 +23,8 @@ bool isStorageMount(const MountEntry& entry);
 // File systems whose contents live in memory (tmpfs, ramfs ...): unfit for planets and for
 // temporary files, whatever free space they claim.
 bool isMemoryMount(const MountEntry& entry);
+
+// Network and FUSE file systems (nfs, cifs, sshfs, ceph ...): a question to one whose server or
+// FUSE program has gone away may hold the asking process in the kernel for good, a killed one
+// too. They are asked from a helper process that the client can leave behind.
+bool isRemoteMount(const MountEntry& entry);

@@ -16,7 +16,9 @@ Platform makeSystemPlatform()
     Platform platform;
     platform.paths = AppPaths::forRunningProgram();
     platform.package = PackageInfo::ofRunningProgram();
-    platform.volumes = std::make_unique<VolumeSourceLinux>();
+    platform.volumes = std::make_unique<VolumeSourceLinux>(
+        VolumeSource::defaultAnswerDeadline,
+        QDir(platform.paths.programFolder).filePath(QStringLiteral("data/") + QLatin1String(VolumeSourceLinux::helperName)));
     // The sealing key lives apart from the data folder, so a copy of that folder alone
     // cannot unseal the API key.
     const QString keyFile =

@@ -1,47 +1,88 @@
 #include "VolumeSourceLinux.h"
 
+#include "FileAnswers.h"
+#include "FileAskHelper.h"
 #include "MountTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/statvfs.h>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
-std::optional<VolumeFiguresQuery::Figures> askStatvfs(const QString& mountPoint)
+std::string bytesOf(const QString& path)
 {
-    struct statvfs stats {};
-    if (::statvfs(QFile::encodeName(mountPoint).constData(), &stats) != 0)
-        return std::nullopt; // vanished, or not ours to ask
-    return VolumeFiguresQuery::Figures{qint64(stats.f_blocks) * qint64(stats.f_frsize),
-                                       qint64(stats.f_bavail) * qint64(stats.f_frsize)};
+    return QFile::encodeName(path).toStdString();
 }
 
-} // namespace
-
-VolumeSourceLinux::VolumeSourceLinux(std::chrono::milliseconds answerDeadline) : m_figures(&askStatvfs, answerDeadline)
+std::optional<VolumeFiguresQuery::Figures> figuresFrom(std::optional<FileAnswers::Figures> figures)
 {
+    if (!figures)
+        return std::nullopt;
+    return VolumeFiguresQuery::Figures{qint64(figures->totalBytes), qint64(figures->freeBytes)};
 }
 
-QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
+QList<MountEntry> readMountTable()
 {
     // The mount table comes from the kernel's memory: reading it never waits on a device.
     QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
     if (!mountInfo.open(QIODevice::ReadOnly))
         throw VolumeQueryError("the mount table cannot be read");
-    const QList<MountEntry> entries = parseMountInfo(mountInfo.readAll());
+    return parseMountInfo(mountInfo.readAll());
+}
+
+// The absolute form of a path, made from its text and the working folder alone.
+QString absoluteText(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+VolumeSourceLinux::VolumeSourceLinux(std::chrono::milliseconds answerDeadline, QString helperProgram)
+    : VolumeSource(answerDeadline), m_helper(std::move(helperProgram)), m_figures(nullptr, answerDeadline)
+{
+}
+
+bool VolumeSourceLinux::remoteMounted()
+{
+    try {
+        const QList<MountEntry> entries = readMountTable();
+        return std::any_of(entries.begin(), entries.end(), &isRemoteMount);
+    } catch (const VolumeQueryError&) {
+        return true; // nothing known: the safe way
+    }
+}
+
+QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
+{
+    const QList<MountEntry> entries = readMountTable();
 
     // Every mount is listed, so that a folder on a tmpfs or another file system that is no place
     // for planets is judged by it, not by the volume below; only the places for planets need
     // figures. A memory file system is known to be unfit; of any other kind (proc, overlay ...)
     // nothing is known, as of a folder on no volume.
     QStringList asked;
-    for (const MountEntry& entry : entries)
-        if (isStorageMount(entry))
-            asked.append(entry.mountPoint);
-    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(asked);
+    QSet<QString> remote;
+    for (const MountEntry& entry : entries) {
+        if (!isStorageMount(entry))
+            continue;
+        asked.append(entry.mountPoint);
+        if (isRemoteMount(entry))
+            remote.insert(entry.mountPoint);
+    }
+    const auto ask = [remote, helper = bytesOf(m_helper),
+                      deadline = m_figures.deadline()](const QString& root) -> std::optional<VolumeFiguresQuery::Figures> {
+        if (!remote.contains(root))
+            return figuresFrom(FileAnswers::figuresOf(bytesOf(root)));
+        if (helper.empty())
+            return std::nullopt;
+        const std::optional<std::string> answer = askFileHelper(helper, {"figures", bytesOf(root)}, deadline);
+        return answer ? figuresFrom(FileAnswers::parseFigures(*answer)) : std::nullopt;
+    };
+    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(asked, ask);
 
     VolumeList volumes;
     qsizetype next = 0;
@@ -67,22 +108,56 @@ QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
     co_return volumes;
 }
 
-QString VolumeSourceLinux::resolvedPath(const QString& path) const
+QCoro::Task<FolderPlaces> VolumeSourceLinux::placesOf(QStringList paths)
 {
-    // The nearest part of the path that exists is resolved; what follows it is kept as written.
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList rest;
-    while (!QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).path();
-        if (parent == existing)
-            return path;
-        rest.prepend(QFileInfo(existing).fileName());
-        existing = parent;
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty())
-        return path;
-    if (rest.isEmpty())
-        return canonical;
-    return (canonical == QLatin1String("/") ? QString() : canonical) + u'/' + rest.join(u'/');
+    paths.removeAll(QString());
+    paths.removeDuplicates();
+    // Which file system a path reaches is known only once its links are followed, and following
+    // them asks every file system on the way: with a network or FUSE one mounted, the helper
+    // follows them.
+    const bool throughHelper = remoteMounted();
+    const auto ask = [throughHelper, helper = bytesOf(m_helper),
+                      deadline = m_places.deadline()](const QString& path) -> std::optional<FolderPlace> {
+        const std::string absolute = bytesOf(absoluteText(path));
+        std::optional<FileAnswers::Place> place;
+        if (!throughHelper) {
+            place = FileAnswers::placeOf(absolute);
+        } else if (!helper.empty()) {
+            if (const std::optional<std::string> answer = askFileHelper(helper, {"place", absolute}, deadline))
+                place = FileAnswers::parsePlace(*answer);
+        }
+        if (!place)
+            return std::nullopt;
+        return FolderPlace{QFile::decodeName(QByteArray::fromStdString(place->path)), place->isFolder};
+    };
+    const std::vector<std::optional<FolderPlace>> answers = co_await m_places.ask(paths, ask);
+    FolderPlaces places;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (answers[size_t(i)])
+            places.insert(paths[i], *answers[size_t(i)]);
+    co_return places;
+}
+
+QCoro::Task<QHash<QString, qint64>> VolumeSourceLinux::entryCounts(QStringList folders, QString suffix)
+{
+    folders.removeDuplicates();
+    const bool throughHelper = remoteMounted();
+    const auto ask = [throughHelper, helper = bytesOf(m_helper), tail = bytesOf(suffix),
+                      deadline = m_counts.deadline()](const QString& folder) -> std::optional<qint64> {
+        if (folder.isEmpty())
+            return 0;
+        const std::string absolute = bytesOf(absoluteText(folder));
+        if (!throughHelper)
+            return FileAnswers::countEntriesEndingWith(absolute, tail);
+        if (helper.empty())
+            return std::nullopt;
+        const std::optional<std::string> answer = askFileHelper(helper, {"count", tail, absolute}, deadline);
+        return answer ? FileAnswers::parseCount(*answer) : std::nullopt;
+    };
+    const std::vector<std::optional<qint64>> answers = co_await m_counts.ask(folders, ask);
+    QHash<QString, qint64> counts;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        if (answers[size_t(i)])
+            counts.insert(folders[i], *answers[size_t(i)]);
+    co_return counts;
 }

@@ -5,22 +5,32 @@
 
 #include <chrono>
 
-// The file systems of the mount table. Their figures come from statvfs, asked on threads of
-// their own with a deadline: on a network share that has gone away it may never return.
+// The file systems of the mount table. Every question that reaches a disk (the volumes' figures,
+// the folders' places and contents) is asked on a thread of its own with a deadline; one that
+// reaches a network or FUSE file system is asked from the helper program `helperProgram` on that
+// thread, since such a question may hold the asker for good, through a kill, and a process with
+// a thread so held cannot end. The client leaves a helper that does not answer behind.
 class VolumeSourceLinux final : public VolumeSource {
 public:
-    static constexpr std::chrono::milliseconds defaultAnswerDeadline{3000};
+    static constexpr char helperName[] = "orvane_fsask";
 
-    // A volume whose figures have not come within `answerDeadline` is listed unanswered.
-    explicit VolumeSourceLinux(std::chrono::milliseconds answerDeadline = defaultAnswerDeadline);
+    // A volume whose figures have not come within `answerDeadline` is listed unanswered. Without
+    // `helperProgram`, network and FUSE file systems are never asked.
+    explicit VolumeSourceLinux(std::chrono::milliseconds answerDeadline = defaultAnswerDeadline,
+                               QString helperProgram = {});
 
     QCoro::Task<VolumeList> queryVolumes() override;
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
-    QString resolvedPath(const QString& path) const override;
+    QCoro::Task<FolderPlaces> placesOf(QStringList paths) override;
+    QCoro::Task<QHash<QString, qint64>> entryCounts(QStringList folders, QString suffix) override;
 
     // Mount points whose figures were asked for and have not come yet, by any query.
     int queriesInFlight() const { return m_figures.callsUnderWay(); }
 
 private:
+    // Whether any network or FUSE file system is mounted: a path may reach one through a link.
+    static bool remoteMounted();
+
+    QString m_helper;
     VolumeFiguresQuery m_figures;
 };

@@ -730,11 +730,27 @@ TEST(Program, AUsersFirstRunPutsTheFoldersWhereThatUserMayWrite)
     }
 }
 
-// A hard-mounted network share whose server has gone away, beside the client's volumes: statvfs
-// on it never returns. The client still polls, mines, and ends with --exit. Runs as the suite
+// The helper programs that ask network and FUSE file systems for clients, and have not ended
+// (ended ones that nobody has reaped yet are not counted).
+QList<qint64> fileHelpers()
+{
+    QList<qint64> pids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QByteArray stat = readFile("/proc/" + pid + "/stat");
+        if (stat.contains("(orvane_fsask) ") && !stat.contains("(orvane_fsask) Z"))
+            pids.append(pid.toLongLong());
+    }
+    return pids;
+}
+
+// A hard-mounted network share whose server has gone away, beside the client's volumes, with a
+// listed folder on it and "Keep exploring" on: no question to the share returns, not even
+// whether the folder exists, and a process that asked cannot end, killed or not. The client
+// still counts its planets, polls, mines, answers a second start and ends with --exit, leaving
+// its questions behind in helpers stuck on the share. Runs as the suite
 // mounted_volume_program_tests, in a mount namespace of its own (the share would hang every
 // other program on the machine that lists volumes).
-TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
+TEST(MountedVolumes, AClientWithAFolderOnAShareThatNeverAnswersKeepsExploringPollsMinesAndEnds)
 {
     if (qEnvironmentVariable("ORVANE_PRIVATE_MOUNTS") != QLatin1String("1"))
         GTEST_SKIP() << "mounts a share: runs as the suite mounted_volume_program_tests";
@@ -743,30 +759,43 @@ TEST(MountedVolumes, AClientBesideAShareThatNeverAnswersPollsMinesAndEnds)
     QTemporaryDir work;
     const QString nas = work.filePath("nas");
     ASSERT_TRUE(QDir().mkpath(nas));
-    // Killable, as network shares are mounted: a hung question holds up no process that is
-    // ended, so only the client's own waiting could keep it from ending.
-    HungShare share(nas, true);
+    ASSERT_TRUE(QDir().mkpath(work.filePath("tmp")));
+    HungShare share(nas);
     ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    const auto release = qScopeGuard([&] { share.release(); });
     DevService service(DevService::basicScenario());
     ASSERT_TRUE(service.isRunning());
 
     IsolatedUser user;
     const QString record = useServiceAndRecordDaemons(user, service);
     ASSERT_TRUE(storeDemoSignIn(user));
+    const QString preferences = QDir(user.appSupportFolder()).filePath("preferences.json");
+    QJsonObject values = QJsonDocument::fromJson(readFile(preferences)).object();
+    values.insert("isFirst", false);
+    values.insert("lastTempPath", work.filePath("tmp"));
+    values.insert("keepExploring", true);
+    writeFile(preferences, QJsonDocument(values).toJson());
+    ASSERT_TRUE(DirectoryConfig::save(QDir(user.appSupportFolder()).filePath("config.yaml"), {nas + "/planets"}));
 
     auto client = startProgram(user);
     EXPECT_TRUE(waitUntil([&] { return statusPolls(service) > 0 && miningDaemonPid(record) != 0; }, hangLimit))
         << client->readAllStandardError().toStdString();
-    EXPECT_GE(share.statfsRequests(), 1); // the client did ask the share
+    EXPECT_GE(share.unansweredRequests(), 1); // the client did ask the share
+    EXPECT_FALSE(fileHelpers().isEmpty());    // through a helper, which the share holds
     const qint64 daemon = miningDaemonPid(record);
+
+    auto second = startProgram(user);
+    ASSERT_TRUE(second->waitForFinished(hangLimitMs));
+    EXPECT_EQ(second->exitCode(), 0);
     auto exit = startProgram(user, {QStringLiteral("--exit")});
     EXPECT_TRUE(exit->waitForFinished(hangLimitMs));
-    // The question to the share is still under way: the end does not wait for it.
-    EXPECT_EQ(share.statfsRequests(), 1);
     EXPECT_TRUE(ended(*client));
     EXPECT_EQ(client->exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return daemon == 0 || processGone(daemon); }));
+    // The helpers outlived the client, still held by the share; cut loose, they end.
+    EXPECT_FALSE(fileHelpers().isEmpty());
     share.release();
+    EXPECT_TRUE(waitUntil([&] { return fileHelpers().isEmpty(); }));
 }
 
 // With "Keep exploring" stored as on, the program creates planet after planet by itself: each

@@ -160,6 +160,11 @@ int HungShare::statfsRequests() const
     return m_statfs.load();
 }
 
+int HungShare::unansweredRequests() const
+{
+    return m_unanswered.load();
+}
+
 void HungShare::release()
 {
     if (m_server.joinable()) {
@@ -224,18 +229,6 @@ void HungShare::serve()
             reply(m_device, request, 0, &out, sizeof out);
             break;
         }
-        case FUSE_GETATTR: {
-            fuse_attr_out out{};
-            out.attr.ino = FUSE_ROOT_ID;
-            out.attr.mode = S_IFDIR | 0755;
-            out.attr.nlink = 2;
-            out.attr_valid = 60;
-            reply(m_device, request, 0, &out, sizeof out);
-            break;
-        }
-        case FUSE_STATFS:
-            ++m_statfs; // read, never answered
-            break;
         case FUSE_INTERRUPT: {
             // A killed process's question is let go, as a network file system mounted to be
             // killable (NFS, sshfs) lets it go: the process can end, its question unanswered.
@@ -251,11 +244,11 @@ void HungShare::serve()
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
             break; // no answer is expected to these
-        case FUSE_LOOKUP:
-            reply(m_device, request, -ENOENT);
-            break;
         default:
-            reply(m_device, request, -ENOSYS);
+            // Read, never answered: lookups and attributes too, so that even finding out whether
+            // a folder on the share exists holds the asker.
+            m_statfs += request.opcode == FUSE_STATFS;
+            ++m_unanswered;
             break;
         }
     }

@@ -63,10 +63,10 @@ private:
 QString runTool(const QString& program, const QStringList& arguments, int timeoutMs = 60'000);
 
 // A network share that has gone away: a FUSE file system of type "fuse.sshfs" mounted at
-// `mountPoint` whose server answers everything but statfs, which it reads and never answers,
-// as a hard-mounted share whose server is unreachable does. A process asking it is stuck in the
-// kernel, a killed one too, until `release` (or the end of this object) cuts the connection.
-// Needs root and /dev/fuse; made in a mount namespace of the test's own (see
+// `mountPoint` whose server reads every question (lookup, getattr, statfs, open ...) and never
+// answers one, as a hard-mounted share whose server is unreachable does. A process asking it is
+// stuck in the kernel, a killed one too, until `release` (or the end of this object) cuts the
+// connection. Needs root and /dev/fuse; made in a mount namespace of the test's own (see
 // tools/run-with-private-mounts.sh), since every program on the machine that lists volumes
 // would otherwise hang on it.
 class HungShare {
@@ -83,6 +83,8 @@ public:
     QString error() const { return m_error; }
     // How many statfs requests the server has read (and left unanswered).
     int statfsRequests() const;
+    // How many questions of any kind it has read and left unanswered.
+    int unansweredRequests() const;
     // Cuts the connection: every request under way fails, and so does every later one.
     void release();
 
@@ -94,6 +96,7 @@ private:
     bool m_mounted = false;
     QString m_error;
     std::atomic<int> m_statfs{0};
+    std::atomic<int> m_unanswered{0};
     bool m_killable = false;
     std::thread m_server;
 };

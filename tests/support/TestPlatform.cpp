@@ -97,11 +97,16 @@ public:
         co_return co_await m_real.queryVolumes();
     }
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
-    QString resolvedPath(const QString& path) const override { return m_real.resolvedPath(path); }
+    QCoro::Task<FolderPlaces> placesOf(QStringList paths) override { return m_real.placesOf(std::move(paths)); }
+    QCoro::Task<QHash<QString, qint64>> entryCounts(QStringList folders, QString suffix) override
+    {
+        return m_real.entryCounts(std::move(folders), std::move(suffix));
+    }
 
 private:
     PlatformLog& m_log;
-    VolumeSourceLinux m_real;
+    VolumeSourceLinux m_real{VolumeSource::defaultAnswerDeadline,
+                             stagePath(QStringLiteral("data/") + QLatin1String(VolumeSourceLinux::helperName))};
 };
 
 } // namespace

@@ -69,6 +69,9 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
     noVolumes.volumes.reset();
     ExploreQueue::Input noTemporary = roomy.input({"/v/a/1"});
     noTemporary.temporaryPath.clear();
+    Disks silent = roomy; // a network share whose server has gone away: its figures did not come
+    silent.volumes[1].answered = false;
+    silent.volumes[1].freeBytes = 0;
 
     const Case cases[] = {
         {"folders on one file system take one run at a time", roomy.input({"/v/a/1", "/v/a/2", "/v/b/1"}),
@@ -91,6 +94,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
         {"without a temporary folder nothing starts", noTemporary, {}, {{"/v/a/1", State::Waiting}}},
         {"a folder on no known volume waits", roomy.input({"/elsewhere", "/v/a/1"}),
          {"/v/a/1"}, {{"/elsewhere", State::Waiting}, {"/v/a/1", State::Running}}},
+        {"a folder whose volume did not answer in time waits, not full", silent.input({"/v/a/1", "/v/b/1"}),
+         {"/v/b/1"}, {{"/v/a/1", State::Waiting}, {"/v/b/1", State::Running}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -228,7 +233,8 @@ TEST_F(ExploreQueueTest, RunsTakeTurnsOnOneFileSystemUntilItIsFull)
     for (const ExploreTask& task : explore->tasks())
         EXPECT_EQ(task.status, "ok");
     EXPECT_EQ(explore->tasks()[1].destination, second); // the row opens where the planet went
-    EXPECT_EQ(queue->folderState(first), State::Full);
+    // The pass after the last end asks where the folders lie before it judges them.
+    EXPECT_TRUE(waitUntil([&] { return queue->folderState(first) == State::Full; }));
     EXPECT_EQ(queue->folderState(second), State::Full);
     EXPECT_EQ(queue->summary(), "Keep exploring: 0 running, 2 full");
 

@@ -171,8 +171,8 @@ TEST_F(ExploreTest, ListOperationsKeepTheFileAndTheDestinationInStep)
     EXPECT_EQ(DirectoryConfig::load(state->configPath()), (QStringList{first.toLower(), apostrophe}));
     EXPECT_TRUE(QFile::exists(first + "/one.planet")); // the folder itself is not touched
 
-    state->openFolder(apostrophe);
-    state->openFolder(dir.filePath("gone"));
+    runTask(state->openFolder(apostrophe));
+    runTask(state->openFolder(dir.filePath("gone")));
     ASSERT_EQ(log.openedUrls.size(), 1);
     EXPECT_EQ(log.openedUrls[0], QUrl::fromLocalFile(apostrophe));
 }

@@ -2,6 +2,8 @@
 // btrfs subvolumes, bind mounts, tmpfs, symbolic links between volumes and a share that never
 // answers. Needs root, and runs in a mount namespace of its own (tools/run-with-private-mounts.sh,
 // the suite mounted_volume_tests) so that nothing else on the machine sees these mounts.
+#include "explore/DirectoryConfig.h"
+#include "explore/ExploreQueue.h"
 #include "explore/ExploreState.h"
 #include "mining/StatusPoll.h"
 #include "platform/MountTable.h"
@@ -251,38 +253,139 @@ TEST_F(MountedVolumes, AFolderIsJudgedByTheFileSystemThatHoldsItNotByTheWayToIt)
     EXPECT_EQ(freePlanetSlots(ours), freePlanetSlots({ours[1]}) + freePlanetSlots({ours[2]}));
 }
 
-// A hard-mounted network share whose server has gone away: statvfs on it never returns.
-TEST_F(MountedVolumes, AShareThatNeverAnswersHoldsUpNeitherTheQueryNorLaterOnes)
+// Helper programs that this process started and that have not been reaped.
+int helpersOfThisProcess()
+{
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        count += line.contains("(" + QByteArray(VolumeSourceLinux::helperName) + ")") && fields.size() > 1 &&
+            fields[1].toLongLong() == ::getpid();
+    }
+    return count;
+}
+
+QString helperProgram()
+{
+    return stagePath(QStringLiteral("data/") + QLatin1String(VolumeSourceLinux::helperName));
+}
+
+// A hard-mounted network share whose server has gone away: no question to it returns, not even
+// whether a folder on it exists, and a process that asked cannot end, killed or not. Such
+// questions go to helper programs, which are left behind; this process asks nothing itself.
+TEST_F(MountedVolumes, AShareThatNeverAnswersHoldsUpNoQueryAndIsAskedOnceAtATime)
 {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("local")));
+    for (const char* name : {"local/a.planet", "local/b.planet", "local/c.tmp"})
+        writeFile(dir.filePath(name), "x");
     HungShare share(dir.filePath("nas"));
     ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
-    // Should the query wait for the share after all, the share is cut loose so the test ends.
+    // Should a query wait for the share after all, the share is cut loose so the test ends.
     bool cutLoose = false;
     const auto watchdog = releaseAfter(share, std::chrono::seconds(30), cutLoose);
 
-    VolumeSourceLinux source(std::chrono::milliseconds(300));
+    const QString onShare = dir.filePath("nas/planets");
+    const QString local = dir.filePath("local");
+    VolumeSourceLinux source(std::chrono::milliseconds(300), helperProgram());
     for (int query = 1; query <= 2; ++query) {
         SCOPED_TRACE(query);
         const VolumeList volumes = runTask(source.queryVolumes());
-        ASSERT_FALSE(cutLoose) << "the query waited for the share";
-        const auto nas = source.volumeOf(dir.filePath("nas/planets"), volumes);
+        const FolderPlaces places = runTask(source.placesOf({onShare, local}));
+        const QHash<QString, qint64> counts = runTask(source.entryCounts({onShare, local}, ".planet"));
+        ASSERT_FALSE(cutLoose) << "a query waited for the share";
+
+        // The share is listed, unanswered; every other volume has its figures.
+        const auto nas = source.volumeOfPlace(dir.filePath("nas"), volumes);
         ASSERT_TRUE(nas.has_value());
         EXPECT_EQ(nas->root, dir.filePath("nas"));
         EXPECT_FALSE(nas->answered);
         EXPECT_EQ(spaceForPlanets(*nas), 0);
-        // Every other volume still has its figures.
-        const auto system = source.volumeOf(QStringLiteral("/"), volumes);
+        const auto system = source.volumeOfPlace(QStringLiteral("/"), volumes);
         ASSERT_TRUE(system.has_value());
         EXPECT_TRUE(system->answered);
         EXPECT_GT(system->totalBytes, 0);
-        // The share is asked once, however many queries come while it does not answer.
+
+        // Of the folders, the one on the share is left out; the local one is answered.
+        EXPECT_FALSE(places.contains(onShare));
+        EXPECT_FALSE(source.volumeOf(onShare, volumes, places).has_value());
+        EXPECT_EQ(places.value(local).path, QFileInfo(local).canonicalFilePath());
+        EXPECT_TRUE(places.value(local).isFolder);
+        EXPECT_FALSE(counts.contains(onShare));
+        EXPECT_EQ(counts.value(local, -1), 2);
+
+        // Each question is asked once, however many queries come while it does not answer: its
+        // helper is still stuck, and this process holds none of them itself.
         EXPECT_EQ(share.statfsRequests(), 1);
         EXPECT_EQ(source.queriesInFlight(), 1);
+        EXPECT_EQ(source.folderQuestionsUnderWay(), 2);
+        EXPECT_EQ(helpersOfThisProcess(), 3);
     }
-    // Back (here: the connection cut), the stuck question returns and its thread ends.
+    // Back (here: the connection cut, so it refuses), the stuck helpers end and are reaped, and
+    // the next query asks again and gets an answer.
     share.release();
-    EXPECT_TRUE(waitUntil([&] { return source.queriesInFlight() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return source.queriesInFlight() == 0 && source.folderQuestionsUnderWay() == 0; }));
+    EXPECT_EQ(helpersOfThisProcess(), 0);
+    const FolderPlaces places = runTask(source.placesOf({onShare}));
+    EXPECT_TRUE(places.contains(onShare));
+    EXPECT_FALSE(places.value(onShare).isFolder);
+}
+
+// "Keep exploring" with one listed folder on that share and one on a roomy volume: the share's
+// folder waits (it is not full: nothing is known of it), the other one gets its run, and later
+// passes go on without asking the share again while its question is stuck.
+TEST_F(MountedVolumes, AFolderOnAShareThatNeverAnswersWaitsInTheQueueWhileTheOthersRun)
+{
+    LoopVolume big(dir.filePath("big.img"), dir.filePath("big"), 600);
+    ASSERT_TRUE(big.isMounted()) << big.error().toStdString();
+    QDir().mkpath(dir.filePath("big/tmp"));
+    QDir().mkpath(dir.filePath("big/planets"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    HungShare share(dir.filePath("nas"));
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    bool cutLoose = false;
+    const auto watchdog = releaseAfter(share, std::chrono::seconds(30), cutLoose);
+
+    const QString onShare = dir.filePath("nas/planets");
+    const QString roomy = dir.filePath("big/planets");
+    VolumeSourceLinux source(std::chrono::milliseconds(300), helperProgram());
+    ExploreState state({dir.filePath("data/Orvane"), platform.paths.daemonExecutablePath(), dir.filePath("home"), source,
+                        *platform.folderPicker, *platform.urlLauncher, preferences, [] { return true; }, [] {},
+                        [](const QString&) {}});
+    ASSERT_TRUE(DirectoryConfig::save(state.configPath(), {roomy, onShare}));
+    runTask(state.loadDirectoryConfig());
+    ASSERT_FALSE(cutLoose) << "loading the list waited for the share";
+    EXPECT_EQ(state.destination(), std::optional<QString>(roomy));
+    runTask(state.countLocalPlanets());
+    ASSERT_FALSE(cutLoose) << "counting the planets waited for the share";
+    state.setTemporaryPath(dir.filePath("big/tmp"));
+
+    ExploreQueue queue({state, source, preferences, [] { return true; }, [] {}});
+    queue.setOn(true);
+    queue.start();
+    ASSERT_TRUE(waitUntil([&] { return queue.passes() >= 1; }));
+    ASSERT_FALSE(cutLoose) << "the queue waited for the share";
+    EXPECT_EQ(queue.folderState(onShare), ExploreQueue::FolderState::Waiting);
+    EXPECT_EQ(queue.folderState(roomy), ExploreQueue::FolderState::Running);
+    EXPECT_EQ(queue.summary(), "Keep exploring: 1 running, 1 waiting");
+    const int asked = share.unansweredRequests();
+
+    const int passes = queue.passes();
+    queue.reconsider();
+    ASSERT_TRUE(waitUntil([&] { return queue.passes() > passes; }));
+    ASSERT_FALSE(cutLoose);
+    EXPECT_EQ(queue.folderState(onShare), ExploreQueue::FolderState::Waiting);
+    EXPECT_EQ(share.unansweredRequests(), asked);
+
+    // Nothing more is started; the runs end before the volume goes.
+    queue.halt();
+    EXPECT_TRUE(waitUntil([&] { return state.activeDestinations().isEmpty(); }));
+    share.release();
 }
 
 // The client's end kills every daemon and waits until they are gone. One stuck in the kernel

@@ -1,8 +1,13 @@
+#include "platform/FileAnswers.h"
+#include "platform/FileAskHelper.h"
 #include "platform/MountTable.h"
 #include "platform/VolumeSourceLinux.h"
 #include "support/TestHelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,7 +156,59 @@ TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
             EXPECT_GE(volumes[i - 1].root.size(), v.root.size());
         }
     }
-    EXPECT_TRUE(source.volumeOf(QStringLiteral("/"), volumes).has_value());
+    EXPECT_TRUE(source.volumeOfPlace(QStringLiteral("/"), volumes).has_value());
+}
+
+// The helper program gives the answers the client's own threads get, also for a folder whose
+// name holds a line break, and gives none where the system refuses.
+TEST(FileHelper, AnswersAsTheClientsOwnQuestionsDo)
+{
+    QTemporaryDir dir;
+    const QString odd = dir.filePath("line\nbreak");
+    ASSERT_TRUE(QDir().mkpath(odd + "/real"));
+    ASSERT_TRUE(QFile::link(odd + "/real", dir.filePath("link")));
+    writeFile(odd + "/real/a.planet", "");
+    writeFile(odd + "/real/b.planet.tmp", "");
+    const QString real = QFileInfo(odd + "/real").canonicalFilePath();
+    const std::string helper = QFile::encodeName(stagePath("data/orvane_fsask")).toStdString();
+    const auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    const auto ask = [&](std::vector<std::string> arguments) {
+        return askFileHelper(helper, arguments, std::chrono::seconds(10));
+    };
+
+    struct Case {
+        QString path;
+        QString place;
+        bool isFolder;
+    };
+    for (const Case& test : {Case{dir.filePath("link"), real, true}, Case{dir.filePath("link/not/yet"), real + "/not/yet", false},
+                             Case{odd + "/real/a.planet", real + "/a.planet", false}}) {
+        SCOPED_TRACE(test.path.toStdString());
+        const std::optional<std::string> answer = ask({"place", bytes(test.path)});
+        ASSERT_TRUE(answer.has_value());
+        const std::optional<FileAnswers::Place> place = FileAnswers::parsePlace(*answer);
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(place->path)), test.place);
+        EXPECT_EQ(place->isFolder, test.isFolder);
+        EXPECT_EQ(place->path, FileAnswers::placeOf(bytes(test.path)).path);
+    }
+
+    const std::optional<std::string> count = ask({"count", ".planet", bytes(dir.filePath("link"))});
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(FileAnswers::parseCount(*count), std::optional<int64_t>(1));
+
+    const std::optional<std::string> figures = ask({"figures", bytes(dir.path())});
+    ASSERT_TRUE(figures.has_value());
+    const std::optional<FileAnswers::Figures> parsed = FileAnswers::parseFigures(*figures);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_GT(parsed->totalBytes, 0);
+    EXPECT_GE(parsed->totalBytes, parsed->freeBytes);
+
+    // Refusals and questions it does not know, and a helper that is not there: no answer.
+    EXPECT_FALSE(ask({"figures", bytes(dir.filePath("missing"))}).has_value());
+    EXPECT_FALSE(ask({"place", "relative"}).has_value());
+    EXPECT_FALSE(ask({"unknown"}).has_value());
+    EXPECT_FALSE(askFileHelper(bytes(dir.filePath("no-helper")), {"place", "/"}, std::chrono::seconds(1)).has_value());
 }
 
 } // namespace

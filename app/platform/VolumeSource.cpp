@@ -1,0 +1,42 @@
+#include "VolumeSource.h"
+
+#include "FileAnswers.h"
+#include "NativePath.h"
+
+#include <QFileInfo>
+
+VolumeSource::VolumeSource(std::chrono::milliseconds answerDeadline) : m_places(answerDeadline), m_counts(answerDeadline)
+{
+}
+
+VolumeSource::~VolumeSource() = default;
+
+QCoro::Task<FolderPlaces> VolumeSource::placesOf(QStringList paths)
+{
+    paths.removeAll(QString());
+    paths.removeDuplicates();
+    // The path as written: volumes are told apart by it.
+    const auto ask = [](const QString& path) -> std::optional<FolderPlace> {
+        return FolderPlace{path, QFileInfo(path).isDir()};
+    };
+    const std::vector<std::optional<FolderPlace>> answers = co_await m_places.ask(paths, ask);
+    FolderPlaces places;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (answers[size_t(i)])
+            places.insert(paths[i], *answers[size_t(i)]);
+    co_return places;
+}
+
+QCoro::Task<QHash<QString, qint64>> VolumeSource::entryCounts(QStringList folders, QString suffix)
+{
+    folders.removeDuplicates();
+    const auto ask = [tail = suffix.toStdString()](const QString& folder) -> std::optional<qint64> {
+        return FileAnswers::countEntriesEndingWith(nativePath(folder), tail);
+    };
+    const std::vector<std::optional<qint64>> answers = co_await m_counts.ask(folders, ask);
+    QHash<QString, qint64> counts;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        if (answers[size_t(i)])
+            counts.insert(folders[i], *answers[size_t(i)]);
+    co_return counts;
+}
