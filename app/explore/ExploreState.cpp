@@ -511,7 +511,10 @@ bool ExploreState::launchDaemon(const QString& destination, bool queued)
                        QFileInfo(m_context.daemonExecutable).absolutePath(), DaemonOutput::StandardOutputOnly,
                        output.get());
     // A start that failed inside startDaemonProcess has already been forgotten.
-    return started && m_launched.count(run) > 0;
+    const bool launched = started && m_launched.count(run) > 0;
+    if (launched)
+        emit runLaunched();
+    return launched;
 }
 
 // --- task tracking --------------------------------------------------------------------------

@@ -104,3 +104,12 @@ void DaemonSupervisor::stop()
 {
     endCurrentRun();
 }
+
+void DaemonSupervisor::restartNow()
+{
+    if (m_serverIp.isEmpty() && m_serverPort.isEmpty())
+        return;
+    if (m_daemon || (m_latest && m_latest->state() != QProcess::NotRunning))
+        return;
+    startMiningDaemon();
+}

@@ -27,6 +27,9 @@ public:
     void applyServerEndpoint(const QString& address, const QString& port);
     // Ends the daemon without waiting.
     void stop();
+    // Starts the daemon again under the endpoint applied last, at once; nothing happens when no
+    // endpoint is known yet or a daemon runs.
+    void restartNow();
 
     const QString& serverIp() const { return m_serverIp; }
     const QString& serverPort() const { return m_serverPort; }
