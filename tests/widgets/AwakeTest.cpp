@@ -158,10 +158,12 @@ TEST_F(AwakeTest, SignOutAndExitLetGoAndTheRunsTheyEndTakeNothingAgain)
     startRun(home, 3000);
     ASSERT_TRUE(runsUnderWay(home));
     home->signOut();
+    ASSERT_TRUE(waitUntil([&] { return steps.size() >= 2; }));
     EXPECT_EQ(steps, (QStringList{"hold: Mining", "release"}));
     settle(); // the run and the daemon end meanwhile
     EXPECT_EQ(steps.size(), 2);
 
+    client.storeDemoAccount();
     home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitUntil([&] { return steps.size() == 3; }));

@@ -56,7 +56,10 @@ TEST(PowerState, AHiddenTopLevelWindowHearsTheWake)
     ASSERT_NE(RegisterClassW(&windowClass), 0);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
                                   nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
+    if (!window) {
+        UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+        GTEST_SKIP() << "no window can be made here (Wine without a display)";
+    }
     int wakes = 0;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&wakes));
     ASSERT_FALSE(IsWindowVisible(window));
