@@ -502,6 +502,7 @@ bool ExploreState::launchDaemon(const QString& destination, bool queued)
     for (const auto& [other, launch] : m_launched)
         busy.append(launch.temporary);
     m_launched.emplace(run, Launch{destination, queued, m_temporaryPath});
+    emit runLaunched();
     m_leftovers.cleanThen(m_temporaryPath, busy, this, [this, run] { startLaunchedRun(run); });
     return true;
 }

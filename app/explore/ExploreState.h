@@ -124,6 +124,8 @@ signals:
     void runRemovedByUser(const QString& destination);
     // A run left the active ones: it ended, was removed or never started.
     void activeRunsChanged();
+    // A run has been handed to the daemon and counts among the active ones.
+    void runLaunched();
     // A folder was added to or removed from `directories`.
     void directoriesChanged();
 

@@ -1,5 +1,6 @@
 #include "HomeScreen.h"
 
+#include "AwakeKeeper.h"
 #include "DashboardPage.h"
 #include "explore/ExploreDialogs.h"
 #include "explore/ExplorePage.h"
@@ -12,6 +13,7 @@
 #include "mining/UpdateOffer.h"
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
+#include "platform/SleepBlock.h"
 #include "platform/Tray.h"
 #include "platform/VolumeSource.h"
 #include "platform/WindowManager.h"
@@ -32,6 +34,16 @@ struct PageClosed {};
 // Where the dashboard's cards and rows lead (by position in their lists).
 constexpr const char* cardPages[] = {nullptr, "/planet/event", "/crystal/history", "/invitee/list"};
 constexpr const char* extraPages[] = {"/planet/event", "/user/invite", nullptr, nullptr};
+
+// A stored switch; absent or of the other type, its default.
+bool storedFlag(const PreferenceStore& store, const char* key, bool absent)
+{
+    try {
+        return store.getFlag(QLatin1String(key)).value_or(absent);
+    } catch (const PreferenceTypeError&) {
+        return absent;
+    }
+}
 } // namespace
 
 HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
@@ -75,6 +87,17 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
                                   [&app](const QString& text) { app.overlay().showInfoNotice(text); }},
                                  this);
     m_queue = new ExploreQueue({*m_explore, *platform.volumes, app.preferenceLoader(), isShown, redrawIfAlive}, this);
+    // The computer stays awake while planets are created (the queue finding every disk full has
+    // none under way) and, with the second switch, while the daemon mines.
+    m_awake = new AwakeKeeper({platform.sleepBlock.get(), [this] { return !m_explore->activeDestinations().isEmpty(); },
+                               [this] { return m_supervisor->daemonProcess() != nullptr; }},
+                              this);
+    connect(m_explore, &ExploreState::runLaunched, m_awake, &AwakeKeeper::update);
+    connect(m_explore, &ExploreState::activeRunsChanged, m_awake, &AwakeKeeper::update);
+    connect(m_supervisor, &DaemonSupervisor::daemonStateChanged, m_awake, &AwakeKeeper::update);
+    connect(&app, &ClientApp::exiting, m_awake, &AwakeKeeper::releaseForGood);
+    if (SleepBlock* block = platform.sleepBlock.get())
+        connect(block, &SleepBlock::resumed, this, &HomeScreen::onResumed);
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
     // Full folders may have room again after a poll (planets may have been removed).
     connect(m_poll, &StatusPoll::pollFinished, m_queue, &ExploreQueue::reconsider);
@@ -128,6 +151,14 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(m_menu, &SideMenu::pageChosen, this, [this](int page) { showPage(Page(page)); });
     connect(m_explorePage, &ExplorePage::browseClicked, this, [this] { browseTemporaryFolder(); });
     connect(m_settings, &SettingsPage::launchAtStartupToggled, this, &HomeScreen::setLaunchAtStartup);
+    connect(m_settings, &SettingsPage::keepAwakeWhileCreatingToggled, this, [this](bool on) {
+        storeKeepAwake(PrefKey::keepAwakeWhileCreating, on);
+        m_awake->setWhileCreating(on);
+    });
+    connect(m_settings, &SettingsPage::keepAwakeWhileMiningToggled, this, [this](bool on) {
+        storeKeepAwake(PrefKey::keepAwakeWhileMining, on);
+        m_awake->setWhileMining(on);
+    });
     connect(m_settings, &SettingsPage::checkUpdateClicked, this, [this] { m_poll->checkForUpdateNow(); });
     connect(m_settings, &SettingsPage::signOutClicked, this, &HomeScreen::signOut);
     showPage(Dashboard);
@@ -142,7 +173,9 @@ HomeScreen::~HomeScreen()
     for (QObject* part : {static_cast<QObject*>(m_supervisor), static_cast<QObject*>(m_explore),
                           static_cast<QObject*>(m_poll), static_cast<QObject*>(m_offer)})
         disconnect(part, nullptr, this, nullptr);
-    // Disposal: the timer and the queue first, then every process this page started; nothing waits.
+    // Disposal: the sleep block, the timer and the queue first, then every process this page
+    // started; nothing waits.
+    m_awake->releaseForGood();
     m_poll->stopTimer();
     m_queue->halt();
     m_explore->stopAll();
@@ -203,6 +236,8 @@ QCoro::Task<> HomeScreen::runStartSequence()
         if (const std::optional<QString> last = store.getText(QLatin1String(PrefKey::lastTempPath)))
             m_explore->setTemporaryPath(*last);
         m_queue->loadSettings();
+        m_awake->setWhileCreating(storedFlag(store, PrefKey::keepAwakeWhileCreating, true));
+        m_awake->setWhileMining(storedFlag(store, PrefKey::keepAwakeWhileMining, false));
         co_await m_explore->loadDirectoryConfig();
         if (!self)
             throw PageClosed();
@@ -236,6 +271,7 @@ void HomeScreen::redraw()
     m_dashboard->refresh();
     m_explorePage->refresh();
     m_settings->setLaunchAtStartup(m_launchAtStartup);
+    m_settings->setKeepAwake(m_awake->whileCreating(), m_awake->whileMining());
 }
 
 QCoro::Task<> HomeScreen::browseTemporaryFolder()
@@ -260,6 +296,28 @@ void HomeScreen::setLaunchAtStartup(bool on)
     const bool done = on ? launch.enable() : launch.disable();
     if (done && m_app.isShown(this))
         redraw();
+}
+
+void HomeScreen::storeKeepAwake(const char* key, bool on)
+{
+    try {
+        m_app.openPreferences().setFlag(QLatin1String(key), on);
+    } catch (const std::exception&) {
+        // The switch still holds for this run.
+    }
+}
+
+void HomeScreen::onResumed()
+{
+    // After a wake the daemon may have lost its connection or ended meanwhile: an ended one starts
+    // again at once, and the service hears from the client now rather than at the next tick, which
+    // comes a full interval after this poll. Before the start sequence's end, its own poll is
+    // still to come.
+    m_supervisor->restartNow();
+    if (!m_startFinished)
+        return;
+    m_poll->startTimer();
+    m_poll->runStatusPoll(false);
 }
 
 void HomeScreen::signOut()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AwakeKeeper;
 class ClientApp;
 class DaemonSupervisor;
 class DashboardPage;
@@ -38,6 +39,7 @@ public:
     UpdateOffer& updateOffer() const { return *m_offer; }
     ExploreState& explore() const { return *m_explore; }
     ExploreQueue& queue() const { return *m_queue; }
+    AwakeKeeper& awake() const { return *m_awake; }
     UpdateDialog* updateDialog() const { return m_dialog; }
     QuestionDialog* questionDialog() const { return m_question; }
     SideMenu& menu() const { return *m_menu; }
@@ -57,6 +59,8 @@ private:
     void redraw();
     void fitToWidth();
     void onCredentialsRejected();
+    void onResumed();
+    void storeKeepAwake(const char* key, bool on);
     void openUpdateDialog(const UpdateAnnouncement& announcement);
     void closeUpdateDialog();
     void askToStartExploring();
@@ -70,6 +74,7 @@ private:
     StatusPoll* m_poll;
     ExploreState* m_explore;
     ExploreQueue* m_queue;
+    AwakeKeeper* m_awake;
     SideMenu* m_menu;
     QStackedWidget* m_pages;
     DashboardPage* m_dashboard;

@@ -15,6 +15,23 @@ QFrame* divider(QWidget* parent)
     line->setObjectName(QStringLiteral("divider"));
     return line;
 }
+
+// A row of a text and its switch; the text is the switch's name and its buddy.
+ToggleSwitch* switchRow(const QString& text, const char* name, QWidget* content, QVBoxLayout* rows)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(text, content);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    auto* toggle = new ToggleSwitch(content);
+    toggle->setObjectName(QLatin1String(name));
+    toggle->setAccessibleName(text);
+    label->setBuddy(toggle);
+    row->addWidget(toggle);
+    rows->addLayout(row);
+    rows->addWidget(divider(content));
+    return toggle;
+}
 } // namespace
 
 SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget(parent)
@@ -39,6 +56,13 @@ SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget
     launch->addWidget(m_switch);
     rows->addLayout(launch);
     rows->addWidget(divider(content));
+
+    m_awakeWhileCreating = switchRow(QStringLiteral("Keep the computer awake while creating planets"),
+                                     "keepAwakeWhileCreating", content, rows);
+    connect(m_awakeWhileCreating, &ToggleSwitch::clicked, this, &SettingsPage::keepAwakeWhileCreatingToggled);
+    m_awakeWhileMining = switchRow(QStringLiteral("Keep the computer awake while mining"), "keepAwakeWhileMining",
+                                   content, rows);
+    connect(m_awakeWhileMining, &ToggleSwitch::clicked, this, &SettingsPage::keepAwakeWhileMiningToggled);
 
     auto* version = new QHBoxLayout;
     auto* versionText = new QLabel(QStringLiteral("Version: ") + appVersion, content);
@@ -67,4 +91,10 @@ void SettingsPage::setLaunchAtStartup(bool on)
 bool SettingsPage::launchAtStartup() const
 {
     return m_switch->isChecked();
+}
+
+void SettingsPage::setKeepAwake(bool whileCreating, bool whileMining)
+{
+    m_awakeWhileCreating->setChecked(whileCreating);
+    m_awakeWhileMining->setChecked(whileMining);
 }

@@ -206,3 +206,4 @@ void DaemonSupervisor::stop()
     cancelRestart();
     endCurrentRun();
 }
+

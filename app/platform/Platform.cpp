@@ -3,6 +3,7 @@
 #include "FolderPicker.h"
 #include "KeySealer.h"
 #include "LaunchAtStartup.h"
+#include "SleepBlock.h"
 #include "SystemCommands.h"
 #include "Tray.h"
 #include "UrlLauncher.h"

@@ -8,6 +8,7 @@
 class FolderPicker;
 class KeySealer;
 class LaunchAtStartup;
+class SleepBlock;
 class SystemCommands;
 class Tray;
 class UrlLauncher;
@@ -28,6 +29,8 @@ struct Platform {
     std::unique_ptr<Tray> tray;
     // None: nothing is handed back to the system (tests that do not look at it).
     std::unique_ptr<WorkingSet> workingSet;
+    // None: the computer is never kept awake, and no wake is told.
+    std::unique_ptr<SleepBlock> sleepBlock;
     // The service's installer is a Windows program: elsewhere a new version is only announced.
 #ifdef Q_OS_WIN
     bool runsServiceInstaller = true;

@@ -1,6 +1,7 @@
 #include "AesGcmSealer.h"
 #include "DesktopFacilities.h"
 #include "Platform.h"
+#include "SleepBlockLinux.h"
 #include "SystemPlatform.h"
 #include "SystemCommandsLinux.h"
 #include "SystemTray.h"
@@ -31,6 +32,7 @@ Platform makeSystemPlatform()
     platform.launchAtStartup = std::make_unique<XdgAutostart>();
     platform.tray = std::make_unique<SystemTray>();
     platform.workingSet = std::make_unique<WorkingSetLinux>();
+    platform.sleepBlock = std::make_unique<SleepBlockLinux>();
     return platform;
 }
 

@@ -1,5 +1,6 @@
 #include "DesktopFacilities.h"
 #include "Platform.h"
+#include "SleepBlockWindows.h"
 #include "SystemPlatform.h"
 #include "SystemTray.h"
 #include "WindowsFacilities.h"
@@ -33,6 +34,7 @@ Platform makeSystemPlatform()
     platform.launchAtStartup = std::make_unique<RunKeyLaunchAtStartup>();
     platform.tray = std::make_unique<SystemTray>();
     platform.workingSet = std::make_unique<WorkingSetWindows>();
+    platform.sleepBlock = std::make_unique<SleepBlockWindows>();
     return platform;
 }
 

@@ -18,6 +18,8 @@ inline constexpr char lastTempPath[] = "lastTempPath";
 inline constexpr char skip[] = "skip";
 inline constexpr char keepExploring[] = "keepExploring"; // flag; absent is false
 inline constexpr char runsAtOnce[] = "runsAtOnce";       // text "1" to "4"; absent or other is 1
+inline constexpr char keepAwakeWhileCreating[] = "keepAwakeWhileCreating"; // flag; absent is true
+inline constexpr char keepAwakeWhileMining[] = "keepAwakeWhileMining";     // flag; absent is false
 } // namespace PrefKey
 
 // A value stored under a key with the other type.

@@ -2,6 +2,7 @@
 
 #include "TestHelpers.h"
 #include "platform/AesGcmSealer.h"
+#include "platform/SleepBlockLinux.h"
 #include "platform/VolumeSourceLinux.h"
 #include "platform/XdgAutostart.h"
 
@@ -131,6 +132,10 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
         platform.launchAtStartup = std::make_unique<XdgAutostart>(log.autostartFolder);
     platform.tray = std::make_unique<FakeTray>(log);
     platform.workingSet = std::make_unique<RecordingWorkingSet>(log);
+    if (log.systemSleepBlock)
+        platform.sleepBlock = std::make_unique<SleepBlockLinux>();
+    else
+        platform.sleepBlock = std::make_unique<FakeSleepBlock>(log);
     if (log.runsServiceInstaller)
         platform.runsServiceInstaller = *log.runsServiceInstaller;
     return platform;
@@ -139,4 +144,9 @@ Platform makeTestPlatform(const QString& appSupportFolder, PlatformLog& log)
 FakeTray* fakeTrayOf(Platform& platform)
 {
     return static_cast<FakeTray*>(platform.tray.get());
+}
+
+FakeSleepBlock* fakeSleepBlockOf(Platform& platform)
+{
+    return dynamic_cast<FakeSleepBlock*>(platform.sleepBlock.get());
 }

@@ -4,6 +4,7 @@
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/Platform.h"
+#include "platform/SleepBlock.h"
 #include "platform/SystemCommands.h"
 #include "platform/UrlLauncher.h"
 #include "platform/Tray.h"
@@ -50,6 +51,11 @@ struct PlatformLog {
     QStringList exitSteps;
     // What the client handed back to the system, in order: "heap" (the free heap), "trim".
     QStringList workingSetSteps;
+    // What the client asked of the sleep block, in order: "hold: <reason>", "release".
+    QStringList sleepBlockSteps;
+    // Where set, the real block (logind on the system bus DBUS_SYSTEM_BUS_ADDRESS names) takes
+    // the fake's place.
+    bool systemSleepBlock = false;
 };
 
 // Records what the client hands back instead of trimming the test process.
@@ -62,6 +68,20 @@ public:
 private:
     PlatformLog& m_log;
 };
+
+// Records what the client asks of the sleep block; the test tells it of a wake.
+class FakeSleepBlock final : public SleepBlock {
+public:
+    explicit FakeSleepBlock(PlatformLog& log) : m_log(log) {}
+    void hold(const QString& reason) override { m_log.sleepBlockSteps.append(QStringLiteral("hold: ") + reason); }
+    void release() override { m_log.sleepBlockSteps.append(QStringLiteral("release")); }
+    void wake() { emit resumed(); }
+
+private:
+    PlatformLog& m_log;
+};
+// None where the test platform has the real block.
+FakeSleepBlock* fakeSleepBlockOf(Platform& platform);
 
 // The tray of a test platform, driven by the test: it emits what a user's clicks would.
 class FakeTray;

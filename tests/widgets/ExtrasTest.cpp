@@ -160,6 +160,11 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
                                   // the folder chosen automatically at the start, then the one added
                                   "openDirectory", "removeDirectory", "openDirectory", "removeDirectory",
                                   "addDirectoryButton"}));
+    order.clear();
+    for (QWidget* widget : tabChain(home->findChild<QWidget*>("launchAtStartup"), home->findChild<QWidget*>("settingsPage")))
+        order << widget->objectName();
+    EXPECT_EQ(order, (QStringList{"launchAtStartup", "keepAwakeWhileCreating", "keepAwakeWhileMining",
+                                  "checkUpdateButton", "signOutButton"}));
 
     // Every control a screen reader meets has a name, on every page and on the sign-in page.
     QStringList unnamed;
