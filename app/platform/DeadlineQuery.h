@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPromise>
 #include <QSet>
 #include <QStringList>
@@ -122,3 +123,14 @@ private:
     std::chrono::milliseconds m_deadline;
     std::shared_ptr<UnderWay> m_underWay; // shared with the threads, which may outlive this
 };
+
+// The answers that came, by their keys; keys without one are left out.
+template <typename Answer>
+QHash<QString, Answer> answeredByKey(const QStringList& keys, const std::vector<std::optional<Answer>>& answers)
+{
+    QHash<QString, Answer> answered;
+    for (qsizetype i = 0; i < keys.size() && size_t(i) < answers.size(); ++i)
+        if (answers[size_t(i)])
+            answered.insert(keys[i], *answers[size_t(i)]);
+    return answered;
+}

@@ -20,11 +20,7 @@ QCoro::Task<FolderPlaces> VolumeSource::placesOf(QStringList paths)
         return FolderPlace{path, QFileInfo(path).isDir()};
     };
     const std::vector<std::optional<FolderPlace>> answers = co_await m_places.ask(paths, ask);
-    FolderPlaces places;
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        if (answers[size_t(i)])
-            places.insert(paths[i], *answers[size_t(i)]);
-    co_return places;
+    co_return answeredByKey(paths, answers);
 }
 
 QCoro::Task<QHash<QString, qint64>> VolumeSource::entryCounts(QStringList folders, QString suffix)
@@ -34,9 +30,5 @@ QCoro::Task<QHash<QString, qint64>> VolumeSource::entryCounts(QStringList folder
         return FileAnswers::countEntriesEndingWith(nativePath(folder), tail);
     };
     const std::vector<std::optional<qint64>> answers = co_await m_counts.ask(folders, ask);
-    QHash<QString, qint64> counts;
-    for (qsizetype i = 0; i < folders.size(); ++i)
-        if (answers[size_t(i)])
-            counts.insert(folders[i], *answers[size_t(i)]);
-    co_return counts;
+    co_return answeredByKey(folders, answers);
 }

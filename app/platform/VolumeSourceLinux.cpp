@@ -131,11 +131,7 @@ QCoro::Task<FolderPlaces> VolumeSourceLinux::placesOf(QStringList paths)
         return FolderPlace{QFile::decodeName(QByteArray::fromStdString(place->path)), place->isFolder};
     };
     const std::vector<std::optional<FolderPlace>> answers = co_await m_places.ask(paths, ask);
-    FolderPlaces places;
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        if (answers[size_t(i)])
-            places.insert(paths[i], *answers[size_t(i)]);
-    co_return places;
+    co_return answeredByKey(paths, answers);
 }
 
 QCoro::Task<QHash<QString, qint64>> VolumeSourceLinux::entryCounts(QStringList folders, QString suffix)
@@ -155,9 +151,5 @@ QCoro::Task<QHash<QString, qint64>> VolumeSourceLinux::entryCounts(QStringList f
         return answer ? FileAnswers::parseCount(*answer) : std::nullopt;
     };
     const std::vector<std::optional<qint64>> answers = co_await m_counts.ask(folders, ask);
-    QHash<QString, qint64> counts;
-    for (qsizetype i = 0; i < folders.size(); ++i)
-        if (answers[size_t(i)])
-            counts.insert(folders[i], *answers[size_t(i)]);
-    co_return counts;
+    co_return answeredByKey(folders, answers);
 }

@@ -96,6 +96,43 @@ TEST(SystemPrograms, AProgramThatHangsIsEndedWhenItsTimeIsUp)
     EXPECT_EQ(win::runAndWait(L"", {}, 500), win::RunOutcome::NotStarted);
 }
 
+// A daemon as the client starts one (created suspended, put in `job`, then let run) and another
+// child started the ordinary way, as a browser the client opens. Both hang until ended; what is
+// still running at the end is ended.
+struct DaemonAndOther {
+    PROCESS_INFORMATION daemon{};
+    PROCESS_INFORMATION other{};
+    bool started = false;
+    bool joined = false;
+
+    explicit DaemonAndOther(void* job)
+    {
+        std::wstring daemonLine = win::commandLineOf(standIn(), {L"daemon", L"--hang"});
+        std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &daemon))
+            return;
+        joined = win::runInJob(job, daemon.hProcess, daemon.hThread);
+        started = CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                 nullptr, nullptr, &startup, &other);
+    }
+    ~DaemonAndOther()
+    {
+        for (const PROCESS_INFORMATION& process : {daemon, other}) {
+            if (!process.hProcess)
+                continue;
+            TerminateProcess(process.hProcess, 0);
+            WaitForSingleObject(process.hProcess, 10000);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    DaemonAndOther(const DaemonAndOther&) = delete;
+    DaemonAndOther& operator=(const DaemonAndOther&) = delete;
+};
+
 // Where taskkill.exe cannot run, the daemons of the client's job are ended all the same (the
 // client then exits, instead of staying up without its tray icon); other children stay.
 TEST(DaemonJob, WithoutTaskkillTheDaemonsOfTheJobAreEnded)
@@ -104,30 +141,16 @@ TEST(DaemonJob, WithoutTaskkillTheDaemonsOfTheJobAreEnded)
     const Recording record(folder);
     void* job = win::createKillOnCloseJob();
     ASSERT_NE(job, nullptr);
-    std::wstring daemonLine = win::commandLineOf(standIn(), {L"daemon", L"--hang"});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION daemon{};
-    ASSERT_TRUE(CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &daemon));
-    ASSERT_TRUE(win::runInJob(job, daemon.hProcess, daemon.hThread));
-    std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
-    PROCESS_INFORMATION other{};
-    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                               nullptr, nullptr, &startup, &other));
-    EXPECT_TRUE(waitFor([&] { return record.text().find(L"daemon") != std::wstring::npos; }));
+    {
+        const DaemonAndOther children(job);
+        ASSERT_TRUE(children.started && children.joined);
+        EXPECT_TRUE(waitFor([&] { return record.text().find(L"daemon") != std::wstring::npos; }));
 
-    EXPECT_TRUE(win::endAllDaemons(folder.path(L"taskkill.exe"), job, 10000)); // no such program there
-    EXPECT_EQ(WaitForSingleObject(daemon.hProcess, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(other.hProcess, 0), DWORD(WAIT_TIMEOUT));
-    // No job to fall back on: the system could not be asked.
-    EXPECT_FALSE(win::endAllDaemons(folder.path(L"taskkill.exe"), nullptr, 1000));
-
-    TerminateProcess(other.hProcess, 0);
-    WaitForSingleObject(other.hProcess, 10000);
-    for (const PROCESS_INFORMATION& process : {daemon, other}) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        EXPECT_TRUE(win::endAllDaemons(folder.path(L"taskkill.exe"), job, 10000)); // no such program there
+        EXPECT_EQ(WaitForSingleObject(children.daemon.hProcess, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(children.other.hProcess, 0), DWORD(WAIT_TIMEOUT));
+        // No job to fall back on: the system could not be asked.
+        EXPECT_FALSE(win::endAllDaemons(folder.path(L"taskkill.exe"), nullptr, 1000));
     }
     win::closeJob(job);
 }
@@ -138,21 +161,11 @@ TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildre
     const Recording record(folder);
     void* job = win::createKillOnCloseJob();
     ASSERT_NE(job, nullptr);
-
-    // The daemon: created suspended, put in the job, then let run.
-    std::wstring daemonLine = win::commandLineOf(standIn(), {L"daemon", L"--hang"});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION daemon{};
-    ASSERT_TRUE(CreateProcessW(standIn().c_str(), daemonLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                               &daemon));
-    EXPECT_TRUE(win::runInJob(job, daemon.hProcess, daemon.hThread));
-    // Any other child, as a browser the client opens: started the ordinary way.
-    std::wstring otherLine = win::commandLineOf(standIn(), {L"browser", L"--hang"});
-    PROCESS_INFORMATION other{};
-    ASSERT_TRUE(CreateProcessW(standIn().c_str(), otherLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &other));
+    const DaemonAndOther children(job);
+    ASSERT_TRUE(children.started);
+    EXPECT_TRUE(children.joined);
+    const PROCESS_INFORMATION& daemon = children.daemon;
+    const PROCESS_INFORMATION& other = children.other;
 
     BOOL inJob = FALSE;
     EXPECT_TRUE(IsProcessInJob(daemon.hProcess, job, &inJob) && inJob);
@@ -165,13 +178,6 @@ TEST(DaemonJob, ADaemonInTheJobEndsWhenTheJobClosesWhileTheClientAndOtherChildre
     win::closeJob(job); // as when the client ends
     EXPECT_EQ(WaitForSingleObject(daemon.hProcess, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(other.hProcess, 500), DWORD(WAIT_TIMEOUT));
-
-    TerminateProcess(other.hProcess, 0);
-    WaitForSingleObject(other.hProcess, 10000);
-    for (const PROCESS_INFORMATION& process : {daemon, other}) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
     EXPECT_NE(win::daemonJob(), nullptr);
     EXPECT_EQ(win::daemonJob(), win::daemonJob());
 }
