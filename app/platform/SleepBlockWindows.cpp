@@ -2,20 +2,15 @@
 
 #include "win/PowerState.h"
 
-#include <QCoreApplication>
-#include <QWindow>
-#include <windows.h>
-
-SleepBlockWindows::SleepBlockWindows(QObject* parent) : SleepBlock(parent), m_listener(std::make_unique<QWindow>())
+SleepBlockWindows::SleepBlockWindows(QObject* parent) : SleepBlock(parent)
 {
-    QCoreApplication::instance()->installNativeEventFilter(this);
-    m_listener->create();
+    m_listener = win::createResumeListener(
+        [](void* self) { emit static_cast<SleepBlockWindows*>(self)->resumed(); }, this);
 }
 
 SleepBlockWindows::~SleepBlockWindows()
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->removeNativeEventFilter(this);
+    win::destroyResumeListener(m_listener);
     release();
 }
 
@@ -34,15 +29,4 @@ void SleepBlockWindows::release()
         return;
     win::allowSleep();
     m_held = false;
-}
-
-bool SleepBlockWindows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
-{
-    if (eventType != "windows_generic_MSG")
-        return false;
-    // Every top-level window of the process gets the message: one wake is told once, by ours.
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->hwnd == reinterpret_cast<HWND>(m_listener->winId()) && win::isResumeMessage(msg->message, msg->wParam))
-        emit resumed();
-    return false; // others may want it too
 }

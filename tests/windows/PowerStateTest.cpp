@@ -38,37 +38,25 @@ TEST(PowerState, OnlyTheAutomaticResumeIsAWake)
     }
 }
 
-// What the client's listener relies on: a top-level window that was never shown still gets the
-// message the system sends to every top-level window.
-LRESULT CALLBACK countWakes(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The client's listener: a top-level window that is never shown still gets the message the
+// system sends to every top-level window, and tells each wake once.
+TEST(PowerState, AHiddenListenerHearsEachWakeOnce)
 {
-    if (win::isResumeMessage(message, wParam))
-        ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-TEST(PowerState, AHiddenTopLevelWindowHearsTheWake)
-{
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = countWakes;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"OrvaneWakeListenerTest";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
-    if (!window) {
-        UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
-        GTEST_SKIP() << "no window can be made here (Wine without a display)";
-    }
     int wakes = 0;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&wakes));
-    ASSERT_FALSE(IsWindowVisible(window));
+    void* listener = win::createResumeListener([](void* count) { ++*static_cast<int*>(count); }, &wakes);
+    if (!listener)
+        GTEST_SKIP() << "no window can be made here (Wine without a display)";
+    EXPECT_FALSE(IsWindowVisible(static_cast<HWND>(listener)));
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(HWND_BROADCAST, WM_POWERBROADCAST, PBT_APMSUSPEND, 0, SMTO_ABORTIFHUNG, 2000, &answer);
     SendMessageTimeoutW(HWND_BROADCAST, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0, SMTO_ABORTIFHUNG, 2000, &answer);
     EXPECT_EQ(wakes, 1);
-    DestroyWindow(window);
-    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+    win::destroyResumeListener(listener);
+    // A second listener after the first is gone (the class stays registered).
+    void* again = win::createResumeListener([](void*) {}, nullptr);
+    EXPECT_NE(again, nullptr);
+    win::destroyResumeListener(again);
 }
 
 } // namespace

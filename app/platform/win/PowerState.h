@@ -14,4 +14,11 @@ unsigned long allowSleep();
 // PBT_APMRESUMEAUTOMATIC, which comes after every wake, whether or not a user is there. The
 // resume for a user (PBT_APMRESUMESUSPEND) that may follow it is not a second wake.
 bool isResumeMessage(unsigned int message, std::uintptr_t wParam);
+
+// A hidden top-level window of its own that calls `onResume(context)` at each wake. Windows sends
+// the wake to top-level windows only, and the client may have none (started into the tray). The
+// call comes on the thread that made the window, from its message loop. Null when no window can
+// be made.
+void* createResumeListener(void (*onResume)(void* context), void* context);
+void destroyResumeListener(void* listener);
 } // namespace win
