@@ -303,14 +303,14 @@ TEST_F(ExploreQueueTest, RemovingARunningTaskStopsItsFolder)
     const int passes = queue->passes();
     queue->reconsider();
     ASSERT_TRUE(waitUntil([&] { return queue->passes() > passes; }));
-    EXPECT_EQ(startedInto().size(), 1);
+    // No run took its place: a launch would count as active at once, before its daemon runs.
     EXPECT_TRUE(idle());
+    EXPECT_TRUE(explore->tasks().empty());
 
     // Off and on again: its turn comes back; a finished task removed stops nothing.
     qputenv("ORVANE_SIM_PLOT_MS", "300");
     queue->setOn(false);
     queue->setOn(true);
-    ASSERT_TRUE(waitUntil([&] { return startedInto().size() >= 2; }));
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(explore->tasks().begin(), explore->tasks().end(),
                            [](const ExploreTask& task) { return task.status == "ok"; });
