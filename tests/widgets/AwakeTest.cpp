@@ -5,6 +5,7 @@
 #include "mining/DaemonSupervisor.h"
 #include "mining/StatusPoll.h"
 #include "support/ClientHarness.h"
+#include "support/DemoClientTest.h"
 #include "support/DevService.h"
 #include "support/StandInLogind.h"
 #include "support/TestHelpers.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-struct AwakeTest : ::testing::Test {
-    QTemporaryDir volumes;
-    DevService service{DevService::basicScenario()};
-    ClientHarness client{service.url()};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(service.isRunning());
-        client.log().volumes = VolumeList{roomyVolume(volumes.path())};
-        client.start();
-        client.storeDemoAccount();
-        client.app().openPreferences().setFlag("isFirst", false); // no first-run question
-    }
+struct AwakeTest : DemoClientTest {
     void TearDown() override
     {
         client.stop();

@@ -8,6 +8,7 @@
 #include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
 #include "support/ClientHarness.h"
+#include "support/DemoClientTest.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"
 
@@ -25,19 +26,7 @@
 
 namespace {
 
-struct ExtrasTest : ::testing::Test {
-    QTemporaryDir volumes;
-    DevService service{DevService::basicScenario()};
-    ClientHarness client{service.url()};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(service.isRunning());
-        client.log().volumes = VolumeList{roomyVolume(volumes.path())};
-        client.start();
-        client.storeDemoAccount();
-        client.app().openPreferences().setFlag("isFirst", false); // no first-run question
-    }
+struct ExtrasTest : DemoClientTest {
     void TearDown() override
     {
         for (const char* name : {"ORVANE_SIM_PLOT_MS", "ORVANE_SIM_EXIT_CODE"})
