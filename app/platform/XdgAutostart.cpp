@@ -63,6 +63,11 @@ bool XdgAutostart::enable()
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\n"
                                          "Icon=orvane\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                               .arg(m_appName, *exec, QLatin1String(startArgument));
+    // Each start with the switch on asks for the entry: an entry already as it should be is
+    // left as it is.
+    QFile present(entryPath());
+    if (present.open(QIODevice::ReadOnly) && present.readAll() == entry.toUtf8())
+        return true;
     return writeFileAtomically(entryPath(), entry.toUtf8());
 }
 

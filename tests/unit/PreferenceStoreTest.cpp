@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -499,6 +500,13 @@ TEST(XdgAutostartTest, TheEntryStartsInTheTrayAndTheDesktopsOffMarksCount)
         return QString::fromUtf8(readFile(autostart.entryPath())).split(u'\n').filter(QRegularExpression("^Exec="));
     };
     EXPECT_EQ(execLine(), QStringList{R"(Exec="/opt/my apps/orvane" --background)"});
+    // Asked again at the next start: an entry already right is not written again.
+    const QByteArray entry = QFile::encodeName(autostart.entryPath());
+    struct stat first {}, second {};
+    ASSERT_EQ(::stat(entry.constData(), &first), 0);
+    ASSERT_TRUE(autostart.enable());
+    ASSERT_EQ(::stat(entry.constData(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino); // an atomic write would be a new file
 
     const struct {
         const char* line;
