@@ -36,7 +36,7 @@ QList<MountEntry> parseMountInfo(const QByteArray& text)
         const qsizetype dash = fields.indexOf("-");
         if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
             continue;
-        MountEntry entry{unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
+        MountEntry entry{QString::fromLatin1(fields[0]), unescapeMountField(fields[4]), unescapeMountField(fields[dash + 2]),
                          QString::fromUtf8(fields[dash + 1]), QString::fromLatin1(fields[2])};
         // Every ZFS dataset has a device number of its own, yet all of a pool's datasets share
         // the pool's space (statvfs reports the pool's free space on each): the pool, named

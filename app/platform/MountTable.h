@@ -6,6 +6,9 @@
 
 // One line of /proc/self/mountinfo, reduced to what the volume list needs.
 struct MountEntry {
+    // The kernel's id of this mount, unique among the mounts that exist: a mount detached while a
+    // question to it is still stuck keeps its id, and a new one at the same point gets another.
+    QString mountId;
     QString mountPoint;
     QString source;
     QString fsType;

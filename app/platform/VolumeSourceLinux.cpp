@@ -64,18 +64,23 @@ QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
     // for planets is judged by it, not by the volume below; only the places for planets need
     // figures. A memory file system is known to be unfit; of any other kind (proc, overlay ...)
     // nothing is known, as of a folder on no volume.
+    // Asked by mount, not by mount point: a share gone away and detached may still hold its
+    // question while a new mount at the same point answers at once.
     QStringList asked;
+    QHash<QString, QString> rootOf;
     QSet<QString> remote;
     for (const MountEntry& entry : entries) {
         if (!isStorageMount(entry))
             continue;
-        asked.append(entry.mountPoint);
+        asked.append(entry.mountId);
+        rootOf.insert(entry.mountId, entry.mountPoint);
         if (isRemoteMount(entry))
-            remote.insert(entry.mountPoint);
+            remote.insert(entry.mountId);
     }
-    const auto ask = [remote, helper = bytesOf(m_helper),
-                      deadline = m_figures.deadline()](const QString& root) -> std::optional<VolumeFiguresQuery::Figures> {
-        if (!remote.contains(root))
+    const auto ask = [remote, rootOf, helper = bytesOf(m_helper),
+                      deadline = m_figures.deadline()](const QString& mount) -> std::optional<VolumeFiguresQuery::Figures> {
+        const QString root = rootOf.value(mount);
+        if (!remote.contains(mount))
             return figuresFrom(FileAnswers::figuresOf(bytesOf(root)));
         if (helper.empty())
             return std::nullopt;

@@ -24,7 +24,7 @@ public:
     QCoro::Task<FolderPlaces> placesOf(QStringList paths) override;
     QCoro::Task<QHash<QString, qint64>> entryCounts(QStringList folders, QString suffix) override;
 
-    // Mount points whose figures were asked for and have not come yet, by any query.
+    // Mounts whose figures were asked for and have not come yet, by any query.
     int queriesInFlight() const { return m_figures.callsUnderWay(); }
 
 private:

@@ -90,10 +90,16 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
     const std::optional<std::vector<win::Volume>> listed = co_await query;
     if (!listed)
         throw VolumeQueryError("the drives could not be listed");
+    // Asked by drive and what it holds: a letter mapped to another share while the question to
+    // the old one is still stuck is asked at once.
     QStringList devices;
-    for (const win::Volume& volume : *listed)
+    QStringList asked;
+    for (const win::Volume& volume : *listed) {
         devices.append(QString::fromStdWString(volume.device));
-    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(devices);
+        asked.append(devices.last() + u'\n' + QString::fromStdWString(volume.fileSystem));
+    }
+    const auto ask = [](const QString& key) { return askDrive(key.section(u'\n', 0, 0)); };
+    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(asked, ask);
     VolumeList volumes;
     for (size_t i = 0; i < listed->size(); ++i) {
         VolumeInfo info;

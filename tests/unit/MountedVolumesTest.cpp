@@ -24,6 +24,7 @@
 #include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -334,6 +335,34 @@ TEST_F(MountedVolumes, AShareThatNeverAnswersHoldsUpNoQueryAndIsAskedOnceAtATime
     const FolderPlaces places = runTask(source.placesOf({onShare}));
     EXPECT_TRUE(places.contains(onShare));
     EXPECT_FALSE(places.value(onShare).isFolder);
+}
+
+// The share is taken away (detached lazily, its question still stuck) and a disk is mounted at
+// the same point: the new mount is asked at once, not held up behind the old one's question.
+TEST_F(MountedVolumes, ADiskMountedWhereAStuckShareWasIsAskedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    HungShare share(dir.filePath("nas"));
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    bool cutLoose = false;
+    const auto watchdog = releaseAfter(share, std::chrono::seconds(30), cutLoose);
+    VolumeSourceLinux source(std::chrono::milliseconds(300), helperProgram());
+    const VolumeList before = runTask(source.queryVolumes());
+    const auto stuck = source.volumeOfPlace(dir.filePath("nas"), before);
+    ASSERT_TRUE(stuck.has_value());
+    ASSERT_FALSE(stuck->answered);
+    ASSERT_EQ(source.queriesInFlight(), 1);
+
+    ASSERT_EQ(::umount2(QFile::encodeName(dir.filePath("nas")).constData(), MNT_DETACH), 0);
+    LoopVolume disk(dir.filePath("disk.img"), dir.filePath("nas"), 1);
+    ASSERT_TRUE(disk.isMounted()) << disk.error().toStdString();
+    const VolumeList after = runTask(source.queryVolumes());
+    ASSERT_FALSE(cutLoose) << "the query waited for the detached share";
+    const auto fresh = source.volumeOfPlace(dir.filePath("nas"), after);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_TRUE(fresh->answered);
+    EXPECT_GT(fresh->totalBytes, 0);
+    EXPECT_EQ(source.queriesInFlight(), 1); // the old share's question, still stuck
 }
 
 // "Keep exploring" with one listed folder on that share and one on a roomy volume: the share's

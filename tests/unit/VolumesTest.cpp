@@ -49,8 +49,8 @@ TEST(MountTable, NamesEachFileSystemByItsDeviceAndKeepsOnlyTheTopMountOfAPoint)
         "41 40 8:33 / /mnt/x rw - ext4 /dev/sdc1 rw\n";
     QStringList seen;
     for (const MountEntry& entry : parseMountInfo(mountInfo))
-        seen << entry.mountPoint + u'=' + entry.device;
-    EXPECT_EQ(seen, (QStringList{"/=0:31", "/home=0:31", "/srv/big=0:31", "/mnt/x=8:33"}));
+        seen << entry.mountId + u' ' + entry.mountPoint + u'=' + entry.device;
+    EXPECT_EQ(seen, (QStringList{"27 /=0:31", "28 /home=0:31", "29 /srv/big=0:31", "41 /mnt/x=8:33"}));
 
     // Each ZFS dataset has a device number of its own, but its space is its pool's: the datasets
     // of one pool are one file system, counted once.
