@@ -339,15 +339,24 @@ std::optional<VolumeInfo> ExploreState::knownVolumeOf(const QString& path, const
 
 QCoro::Task<> ExploreState::autoSelectDirectories()
 {
+    if (!m_temporaryPath.isEmpty() && m_destination)
+        co_return; // nothing to fill: no disk is asked
     QPointer<ExploreState> self(this);
     VolumeList volumes;
+    // A choice made without some disk's figures may have passed over the one place with room:
+    // it is made again later (`autoChoiceLacksAnswers`). The disks of this machine are waited
+    // for: one that must spin up, or a machine busy after its first boot, answers late.
+    m_autoChoiceLacksAnswers = true;
     try {
-        volumes = co_await m_context.volumes.queryVolumes();
+        volumes = co_await m_context.volumes.queryVolumesWaitingForLocalDisks();
     } catch (const std::exception&) {
         co_return;
     }
     if (!self)
         co_return;
+    m_autoChoiceLacksAnswers = std::any_of(volumes.begin(), volumes.end(), [](const VolumeInfo& volume) {
+        return volume.holdsPlanets && !volume.answered;
+    });
     // The home folder as the file system reaches it; unanswered, no folder goes there.
     QString home;
     if (!m_context.homeFolder.isEmpty()) {
@@ -398,6 +407,8 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
             rememberTemporaryPath(temporary->folder);
         }
     }
+    if (!m_temporaryPath.isEmpty() && m_destination)
+        m_autoChoiceLacksAnswers = false;
     // The choice may come after the page's last redraw (the first poll may fail and draw nothing).
     redrawIfShown();
 }

@@ -75,6 +75,9 @@ public:
     QCoro::Task<> openFolder(const QString& path);
 
     QCoro::Task<> autoSelectDirectories();
+    // The last automatic choice left a folder missing while some disk's figures had not come
+    // (or the disks could not be listed): worth making again.
+    bool autoChoiceLacksAnswers() const { return m_autoChoiceLacksAnswers; }
     // Makes one automatic folder ready for this user's planets (one level, its parent exists),
     // or accepts the one there; false when it is no place for them. `atVolumeRoot`: the folder
     // lies at the root of a volume, where (Linux) other local accounts may have put something
@@ -173,6 +176,7 @@ private:
     QStringList m_directories;
     std::optional<QString> m_destination;
     QString m_temporaryPath;
+    bool m_autoChoiceLacksAnswers = false;
     QString m_temporaryPathError;
     QString m_destinationError;
     qint64 m_localPlanetCount = 0;

@@ -101,6 +101,7 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(m_poll, &StatusPoll::credentialsRejected, this, &HomeScreen::onCredentialsRejected);
     // Full folders may have room again after a poll (planets may have been removed).
     connect(m_poll, &StatusPoll::pollFinished, m_queue, &ExploreQueue::reconsider);
+    connect(m_poll, &StatusPoll::pollFinished, this, &HomeScreen::retryAutomaticChoice);
     // The start sequence ends with its first poll: each poll's end gives its memory back.
     connect(m_poll, &StatusPoll::pollFinished, &app.footprint(), &FootprintKeeper::workDone);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
@@ -244,11 +245,17 @@ QCoro::Task<> HomeScreen::runStartSequence()
         co_await m_explore->countLocalPlanets();
         if (!self)
             throw PageClosed();
-        m_explore->autoSelectDirectories(); // not waited for
+        // Under way beside the first poll, and waited for after it with the busy overlay still
+        // up: a disk that answers late must not be left out of a choice that stays made, and the
+        // first start's question needs its folders.
+        QCoro::Task<> choice = m_explore->autoSelectDirectories();
         if (!app.isShown(self))
             throw PageClosed();
         redraw();
         co_await m_poll->runStatusPoll(true);
+        co_await std::move(choice);
+        if (!self)
+            throw PageClosed();
     } catch (...) {
         // A step failed or the page closed: the later steps stay undone, but the window is
         // never left blocked.
@@ -264,6 +271,23 @@ QCoro::Task<> HomeScreen::runStartSequence()
     m_poll->startTimer();
     m_startFinished = true;
     app.footprint().startDone();
+}
+
+void HomeScreen::retryAutomaticChoice()
+{
+    // A choice made at the start while some disk had not answered is made again after each
+    // later poll, until it had every answer or there is nothing left to fill.
+    if (!m_startFinished || m_autoChoiceRunning || !m_explore->autoChoiceLacksAnswers())
+        return;
+    [](QPointer<HomeScreen> self) -> QCoro::Task<> {
+        self->m_autoChoiceRunning = true;
+        co_await self->m_explore->autoSelectDirectories();
+        if (!self)
+            co_return;
+        self->m_autoChoiceRunning = false;
+        if (self->m_app.isShown(self))
+            self->redraw();
+    }(this);
 }
 
 void HomeScreen::redraw()
@@ -385,8 +409,16 @@ void HomeScreen::openUpdateDialog(const UpdateAnnouncement& announcement)
     m_dialog = new UpdateDialog(announcement, m_offer->runsInstaller(), window());
     connect(m_dialog, &UpdateDialog::skipClicked, m_offer, &UpdateOffer::skip);
     connect(m_dialog, &UpdateDialog::laterClicked, m_offer, &UpdateOffer::later);
-    connect(m_dialog, &UpdateDialog::updateNowClicked, m_offer, [this] { m_offer->installUpdate(); });
+    connect(m_dialog, &UpdateDialog::updateNowClicked, m_offer, [this] { installUpdate(); });
     m_dialog->open();
+}
+
+QCoro::Task<> HomeScreen::installUpdate()
+{
+    QPointer<HomeScreen> self(this);
+    const InstallerRun run = co_await m_offer->installUpdate();
+    if (self && m_dialog && run.refusal)
+        m_dialog->showRefusal(*run.refusal);
 }
 
 void HomeScreen::closeUpdateDialog()

@@ -57,6 +57,8 @@ protected:
 private:
     QCoro::Task<> runStartSequence();
     void redraw();
+    void retryAutomaticChoice();
+    QCoro::Task<> installUpdate();
     void fitToWidth();
     void onCredentialsRejected();
     void onResumed();
@@ -84,4 +86,5 @@ private:
     QPointer<QuestionDialog> m_question;
     bool m_launchAtStartup = false;
     bool m_startFinished = false;
+    bool m_autoChoiceRunning = false;
 };

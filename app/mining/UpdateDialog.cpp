@@ -74,7 +74,14 @@ UpdateDialog::UpdateDialog(const UpdateAnnouncement& announcement, bool canInsta
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
+    m_refusal = wrappedLabel(QString(), this);
+    m_refusal->setObjectName(QString::fromLatin1("installerRefusal"));
+    m_refusal->setStyleSheet(QStringLiteral("color: #FF6B6B;"));
+    m_refusal->hide();
+    layout->addWidget(m_refusal);
+
     auto* buttons = new QHBoxLayout;
+    m_buttons = buttons;
     buttons->addStretch(1);
     if (!announcement.force) {
         QPushButton* skip = button("Skip", "skipButton", this);
@@ -104,4 +111,17 @@ void UpdateDialog::reject()
     // Escape or the window's own close: "Later" when the offer may wait, nothing when it may not.
     if (m_mayWait)
         emit laterClicked();
+}
+
+void UpdateDialog::showRefusal(const QString& reason)
+{
+    m_refusal->setText(QString::fromLatin1(installerRefused) +
+                       (reason.isEmpty() ? QStringLiteral("the system gave no reason.") : reason));
+    m_refusal->show();
+    if (m_mayWait)
+        return; // Later is there already
+    m_mayWait = true;
+    QPushButton* close = button("Close", "closeButton", this);
+    connect(close, &QPushButton::clicked, this, &UpdateDialog::laterClicked);
+    m_buttons->insertWidget(1, close);
 }

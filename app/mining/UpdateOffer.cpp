@@ -145,25 +145,25 @@ void UpdateOffer::later()
     m_inProgress = false;
 }
 
-QCoro::Task<bool> UpdateOffer::installUpdate()
+QCoro::Task<InstallerRun> UpdateOffer::installUpdate()
 {
     const QString program = installerPath();
     const QString expected = m_offered.hash;
     // One installer at a time, from the first click on: a first start can be slow (the system
     // scans a new program), and a second click must not start a second copy over the first.
     if (!m_context.runsInstaller || program.isEmpty() || m_installerRunning)
-        co_return false;
+        co_return InstallerRun{};
     m_installerRunning = true;
     QPointer<UpdateOffer> self(this);
-    bool ran = false;
+    InstallerRun run;
     // Checked again right before it runs: the file may have changed since it was offered.
     const std::optional<QString> digest = co_await sha1OfFileInBackground(program);
     // Started the ordinary way: it stays outside the job that ends the daemons with the client,
     // so it outlives the client it replaces.
     if (digest && *digest == expected)
-        ran = co_await runInstallerAndWait(QFileInfo(program).absoluteFilePath());
+        run = co_await runInstallerAndWait(QFileInfo(program).absoluteFilePath());
     if (self)
         m_installerRunning = false;
-    co_return ran;
+    co_return run;
 }
 

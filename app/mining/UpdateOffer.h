@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallerDownload.h"
+#include "platform/InstallerRun.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -72,9 +73,10 @@ public:
     // "Check Update": versions already told of are told of again.
     void forgetToldVersions() { m_toldVersions.clear(); }
     void setClock(std::function<qint64()> now) { m_context.now = std::move(now); }
-    // Runs the verified installer with no arguments and waits for it; false when it could not
-    // run, or one is running already. The dialog stays open either way.
-    QCoro::Task<bool> installUpdate();
+    // Runs the verified installer with no arguments and waits for it; not run when it does not
+    // match what was offered, or one is running already, and refused (with the system's words)
+    // when the system would not start it. The dialog stays open either way.
+    QCoro::Task<InstallerRun> installUpdate();
 
 private:
     QCoro::Task<InstallerDownload::Outcome> prepareInstaller(const UpdateAnnouncement& announcement);

@@ -38,9 +38,10 @@ public:
 
     std::chrono::milliseconds deadline() const { return m_deadline; }
 
-    // One answer per key, in their order; none where no answer came in time, or where an
-    // earlier question about the key is still under way.
-    QCoro::Task<std::vector<std::optional<Answer>>> ask(QStringList keys, Ask ask)
+    // One answer per key, in their order; none where no answer came in time (`deadline`, or
+    // this query's own), or where an earlier question about the key is still under way.
+    QCoro::Task<std::vector<std::optional<Answer>>> ask(QStringList keys, Ask ask,
+                                                        std::optional<std::chrono::milliseconds> deadline = {})
     {
         auto batch = std::make_shared<Batch>(size_t(keys.size()));
         batch->allAnswered.start();
@@ -79,7 +80,7 @@ public:
         if (!allAnswered.isFinished()) {
             QFutureWatcher<void> watcher;
             watcher.setFuture(allAnswered); // one finished meanwhile still reports it
-            co_await qCoro(&watcher, &QFutureWatcher<void>::finished, m_deadline);
+            co_await qCoro(&watcher, &QFutureWatcher<void>::finished, deadline.value_or(m_deadline));
         }
         std::vector<std::optional<Answer>> answers;
         {

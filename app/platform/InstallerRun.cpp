@@ -10,6 +10,8 @@
 #include <QWinEventNotifier>
 #include <windows.h>
 #else
+#include "DaemonProcess.h"
+
 #include <QProcess>
 #include <memory>
 #include <optional>
@@ -17,18 +19,18 @@
 
 #ifdef Q_OS_WIN
 
-QCoro::Task<bool> runInstallerAndWait(QString program)
+QCoro::Task<InstallerRun> runInstallerAndWait(QString program)
 {
     const win::StartedInstaller started =
         win::startInstaller(QDir::toNativeSeparators(program).toStdWString());
     if (!started.process)
-        co_return false;
+        co_return InstallerRun{false, qt_error_string(int(started.error)).trimmed()};
     const HANDLE process = started.process;
     QWinEventNotifier notifier(process);
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
         co_await qCoro(&notifier, &QWinEventNotifier::activated);
     CloseHandle(process);
-    co_return true;
+    co_return InstallerRun{true, {}};
 }
 
 #else
@@ -38,32 +40,33 @@ namespace {
 class ProcessEnd : public QObject {
     Q_OBJECT
 signals:
-    void ended(bool ran);
+    void ended();
 };
 } // namespace
 
-QCoro::Task<bool> runInstallerAndWait(QString program)
+QCoro::Task<InstallerRun> runInstallerAndWait(QString program)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     ProcessEnd end;
-    std::optional<bool> outcome;
+    std::optional<InstallerRun> outcome;
     QObject::connect(process.get(), &QProcess::finished, &end, [&end, &outcome] {
-        outcome = true;
-        emit end.ended(true);
+        outcome = InstallerRun{true, {}};
+        emit end.ended();
     });
-    QObject::connect(process.get(), &QProcess::errorOccurred, &end, [&end, &outcome](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        outcome = false;
-        emit end.ended(false);
-    });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &end,
+                     [&end, &outcome, &process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         outcome = InstallerRun{false, startFailureReason(*process)};
+                         emit end.ended();
+                     });
     process->start(QIODevice::NotOpen);
-    if (outcome)
-        co_return *outcome;
-    co_return co_await qCoro(&end, &ProcessEnd::ended);
+    if (!outcome)
+        co_await qCoro(&end, &ProcessEnd::ended);
+    co_return *outcome;
 }
 
 #include "InstallerRun.moc"

@@ -12,7 +12,7 @@ VolumeFiguresQuery::figuresOf(const QStringList& roots)
 }
 
 QCoro::Task<std::vector<std::optional<VolumeFiguresQuery::Figures>>>
-VolumeFiguresQuery::figuresOf(const QStringList& roots, Ask ask)
+VolumeFiguresQuery::figuresOf(const QStringList& roots, Ask ask, std::optional<std::chrono::milliseconds> deadline)
 {
-    return m_query.ask(roots, std::move(ask));
+    return m_query.ask(roots, std::move(ask), deadline);
 }

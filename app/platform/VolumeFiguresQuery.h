@@ -25,8 +25,10 @@ public:
 
     // One answer per root, in their order; none where the system gave none in time.
     QCoro::Task<std::vector<std::optional<Figures>>> figuresOf(const QStringList& roots);
-    // The same, with a call of the caller's choice for this query's roots.
-    QCoro::Task<std::vector<std::optional<Figures>>> figuresOf(const QStringList& roots, Ask ask);
+    // The same, with a call of the caller's choice for this query's roots, waited for at most
+    // `deadline` where given.
+    QCoro::Task<std::vector<std::optional<Figures>>> figuresOf(const QStringList& roots, Ask ask,
+                                                               std::optional<std::chrono::milliseconds> deadline = {});
 
     // Roots whose call has not returned yet, from any query.
     int callsUnderWay() const { return m_query.callsUnderWay(); }

@@ -31,9 +31,16 @@ public:
     VolumeSource(const VolumeSource&) = delete;
     VolumeSource& operator=(const VolumeSource&) = delete;
 
+    // How long `queryVolumesWaitingForLocalDisks` waits for a local disk's figures.
+    static constexpr std::chrono::milliseconds localDiskDeadline{30000};
+
     // Lists every mounted volume, longest root first; fails with VolumeQueryError when the
     // system cannot be asked.
     virtual QCoro::Task<VolumeList> queryVolumes() = 0;
+    // The same, waiting up to `localDiskDeadline` for the figures of local disks, as a choice
+    // that stays made must: a disk that has to spin up, or a machine busy scanning a fresh
+    // install, answers late. Network file systems still get the usual deadline.
+    virtual QCoro::Task<VolumeList> queryVolumesWaitingForLocalDisks() { return queryVolumes(); }
     virtual Qt::CaseSensitivity pathCaseSensitivity() const = 0;
 
     // The place of each path, so that a folder is judged by the volume that holds it. Empty

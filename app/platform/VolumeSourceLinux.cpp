@@ -41,9 +41,17 @@ QString absoluteText(const QString& path)
 
 } // namespace
 
-VolumeSourceLinux::VolumeSourceLinux(std::chrono::milliseconds answerDeadline, QString helperProgram)
-    : VolumeSource(answerDeadline), m_helper(std::move(helperProgram)), m_figures(nullptr, answerDeadline)
+VolumeSourceLinux::VolumeSourceLinux(std::chrono::milliseconds answerDeadline, QString helperProgram,
+                                     LocalFigures localFigures, std::chrono::milliseconds localDiskDeadline)
+    : VolumeSource(answerDeadline), m_helper(std::move(helperProgram)), m_figures(nullptr, answerDeadline),
+      m_localFigures(localFigures ? std::move(localFigures) : &VolumeSourceLinux::figuresOfLocalDisk),
+      m_localDiskDeadline(localDiskDeadline)
 {
+}
+
+std::optional<VolumeFiguresQuery::Figures> VolumeSourceLinux::figuresOfLocalDisk(const QString& root)
+{
+    return figuresFrom(FileAnswers::figuresOf(bytesOf(root)));
 }
 
 bool VolumeSourceLinux::remoteMounted()
@@ -58,39 +66,54 @@ bool VolumeSourceLinux::remoteMounted()
 
 QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
 {
+    return queryVolumesWithin(m_figures.deadline());
+}
+
+QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumesWaitingForLocalDisks()
+{
+    return queryVolumesWithin(std::max(m_localDiskDeadline, m_figures.deadline()));
+}
+
+QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumesWithin(std::chrono::milliseconds localDeadline)
+{
     const QList<MountEntry> entries = readMountTable();
 
     // Every mount is listed, so that a folder on a tmpfs or another file system that is no place
     // for planets is judged by it, not by the volume below; only the places for planets need
     // figures. A memory file system is known to be unfit; of any other kind (proc, overlay ...)
-    // nothing is known, as of a folder on no volume.
-    // Asked by mount, not by mount point: a share gone away and detached may still hold its
-    // question while a new mount at the same point answers at once.
-    QStringList asked;
+    // nothing is known, as of a folder on no volume. Asked by mount, not by mount point: a share
+    // gone away and detached may still hold its question while a new mount at the same point
+    // answers at once. Local disks and network file systems are asked side by side, each with
+    // its own deadline.
+    QStringList local;
+    QStringList remote;
     QHash<QString, QString> rootOf;
-    QSet<QString> remote;
     for (const MountEntry& entry : entries) {
         if (!isStorageMount(entry))
             continue;
-        asked.append(entry.mountId);
+        (isRemoteMount(entry) ? remote : local).append(entry.mountId);
         rootOf.insert(entry.mountId, entry.mountPoint);
-        if (isRemoteMount(entry))
-            remote.insert(entry.mountId);
     }
-    const auto ask = [remote, rootOf, helper = bytesOf(m_helper),
-                      deadline = m_figures.deadline()](const QString& mount) -> std::optional<VolumeFiguresQuery::Figures> {
-        const QString root = rootOf.value(mount);
-        if (!remote.contains(mount))
-            return figuresFrom(FileAnswers::figuresOf(bytesOf(root)));
+    const auto askLocal = [rootOf, figuresOf = m_localFigures](const QString& mount) {
+        return figuresOf(rootOf.value(mount));
+    };
+    const auto askRemote = [rootOf, helper = bytesOf(m_helper),
+                            deadline = m_figures.deadline()](const QString& mount) -> std::optional<VolumeFiguresQuery::Figures> {
         if (helper.empty())
             return std::nullopt;
-        const std::optional<std::string> answer = askFileHelper(helper, {"figures", bytesOf(root)}, deadline);
+        const std::optional<std::string> answer =
+            askFileHelper(helper, {"figures", bytesOf(rootOf.value(mount))}, deadline);
         return answer ? figuresFrom(FileAnswers::parseFigures(*answer)) : std::nullopt;
     };
-    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(asked, ask);
+    // Both under way before either is waited for.
+    QCoro::Task<std::vector<std::optional<VolumeFiguresQuery::Figures>>> localQuery =
+        m_figures.figuresOf(local, askLocal, localDeadline);
+    QCoro::Task<std::vector<std::optional<VolumeFiguresQuery::Figures>>> remoteQuery =
+        m_figures.figuresOf(remote, askRemote);
+    const auto localFigures = answeredByKey(local, co_await std::move(localQuery));
+    const auto remoteFigures = answeredByKey(remote, co_await std::move(remoteQuery));
 
     VolumeList volumes;
-    qsizetype next = 0;
     for (const MountEntry& entry : entries) {
         VolumeInfo volume;
         volume.root = entry.mountPoint;
@@ -99,9 +122,10 @@ QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumes()
         volume.holdsPlanets = isStorageMount(entry);
         volume.answered = isMemoryMount(entry);
         if (volume.holdsPlanets) {
-            const std::optional<VolumeFiguresQuery::Figures>& answer = figures[size_t(next++)];
-            volume.answered = answer.has_value();
-            if (answer) {
+            const auto& answers = isRemoteMount(entry) ? remoteFigures : localFigures;
+            const auto answer = answers.find(entry.mountId);
+            volume.answered = answer != answers.end();
+            if (volume.answered) {
                 volume.totalBytes = answer->totalBytes;
                 volume.freeBytes = answer->freeBytes;
                 volume.usedBytes = volume.totalBytes - volume.freeBytes;

@@ -16,10 +16,18 @@ public:
 
     // A volume whose figures have not come within `answerDeadline` is listed unanswered. Without
     // `helperProgram`, network and FUSE file systems are never asked.
+    // The figures of a local disk, asked on the disk's own thread.
+    using LocalFigures = VolumeFiguresQuery::Ask;
+
+    // A volume whose figures have not come within `answerDeadline` is listed unanswered. Without
+    // `helperProgram`, network and FUSE file systems are never asked. `localFigures` stands in
+    // for the system's call on local disks (tests).
     explicit VolumeSourceLinux(std::chrono::milliseconds answerDeadline = defaultAnswerDeadline,
-                               QString helperProgram = {});
+                               QString helperProgram = {}, LocalFigures localFigures = {},
+                               std::chrono::milliseconds localDiskDeadline = VolumeSource::localDiskDeadline);
 
     QCoro::Task<VolumeList> queryVolumes() override;
+    QCoro::Task<VolumeList> queryVolumesWaitingForLocalDisks() override;
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
     QCoro::Task<FolderPlaces> placesOf(QStringList paths) override;
     QCoro::Task<QHash<QString, qint64>> entryCounts(QStringList folders, QString suffix) override;
@@ -30,7 +38,11 @@ public:
 private:
     // Whether any network or FUSE file system is mounted: a path may reach one through a link.
     static bool remoteMounted();
+    static std::optional<VolumeFiguresQuery::Figures> figuresOfLocalDisk(const QString& root);
+    QCoro::Task<VolumeList> queryVolumesWithin(std::chrono::milliseconds localDeadline);
 
     QString m_helper;
     VolumeFiguresQuery m_figures;
+    LocalFigures m_localFigures;
+    std::chrono::milliseconds m_localDiskDeadline;
 };

@@ -84,6 +84,16 @@ VolumeSourceWindows::VolumeSourceWindows(std::chrono::milliseconds answerDeadlin
 
 QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
 {
+    return queryVolumesWithin(m_figures.deadline());
+}
+
+QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumesWaitingForLocalDisks()
+{
+    return queryVolumesWithin(std::max(localDiskDeadline, m_figures.deadline()));
+}
+
+QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumesWithin(std::chrono::milliseconds localDeadline)
+{
     // Listing the drives asks no drive; their figures do, on threads of their own with a
     // deadline, since a mapped drive whose server has gone away may not answer for minutes.
     QFuture<std::optional<std::vector<win::Volume>>> query = QtConcurrent::run([] { return win::listDrives(); });
@@ -91,25 +101,34 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumes()
     if (!listed)
         throw VolumeQueryError("the drives could not be listed");
     // Asked by drive and what it holds: a letter mapped to another share while the question to
-    // the old one is still stuck is asked at once.
+    // the old one is still stuck is asked at once. Local drives and mapped ones are asked side
+    // by side, each with its own deadline.
     QStringList devices;
-    QStringList asked;
+    QStringList keys;
+    QStringList local;
+    QStringList remote;
     for (const win::Volume& volume : *listed) {
         devices.append(QString::fromStdWString(volume.device));
-        asked.append(devices.last() + u'\n' + QString::fromStdWString(volume.fileSystem));
+        keys.append(devices.last() + u'\n' + QString::fromStdWString(volume.fileSystem));
+        (volume.root.starts_with(L"\\\\") ? remote : local).append(keys.last());
     }
     const auto ask = [](const QString& key) { return askDrive(key.section(u'\n', 0, 0)); };
-    const std::vector<std::optional<VolumeFiguresQuery::Figures>> figures = co_await m_figures.figuresOf(asked, ask);
+    QCoro::Task<std::vector<std::optional<VolumeFiguresQuery::Figures>>> localQuery =
+        m_figures.figuresOf(local, ask, localDeadline);
+    QCoro::Task<std::vector<std::optional<VolumeFiguresQuery::Figures>>> remoteQuery = m_figures.figuresOf(remote, ask);
+    QHash<QString, VolumeFiguresQuery::Figures> answered = answeredByKey(local, co_await std::move(localQuery));
+    answered.insert(answeredByKey(remote, co_await std::move(remoteQuery)));
     VolumeList volumes;
     for (size_t i = 0; i < listed->size(); ++i) {
         VolumeInfo info;
         info.root = QString::fromStdWString((*listed)[i].root);
         info.device = devices[qsizetype(i)];
         info.fileSystem = QString::fromStdWString((*listed)[i].fileSystem);
-        info.answered = figures[i].has_value(); // not ready, or no answer in time
-        if (figures[i]) {
-            info.totalBytes = figures[i]->totalBytes;
-            info.freeBytes = figures[i]->freeBytes;
+        const auto figures = answered.constFind(keys[qsizetype(i)]);
+        info.answered = figures != answered.constEnd(); // not ready, or no answer in time
+        if (info.answered) {
+            info.totalBytes = figures->totalBytes;
+            info.freeBytes = figures->freeBytes;
             info.usedBytes = info.totalBytes - info.freeBytes;
         }
         volumes.append(info);

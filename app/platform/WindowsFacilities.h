@@ -43,9 +43,11 @@ class VolumeSourceWindows final : public VolumeSource {
 public:
     explicit VolumeSourceWindows(std::chrono::milliseconds answerDeadline = std::chrono::milliseconds(3000));
     QCoro::Task<VolumeList> queryVolumes() override;
+    QCoro::Task<VolumeList> queryVolumesWaitingForLocalDisks() override;
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseInsensitive; }
 
 private:
+    QCoro::Task<VolumeList> queryVolumesWithin(std::chrono::milliseconds localDeadline);
     VolumeFiguresQuery m_figures;
 };
 

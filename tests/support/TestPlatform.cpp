@@ -82,21 +82,8 @@ private:
 class ScriptedVolumes final : public VolumeSource {
 public:
     explicit ScriptedVolumes(PlatformLog& log) : m_log(log) {}
-    QCoro::Task<VolumeList> queryVolumes() override
-    {
-        if (m_log.volumesDelay.count() > 0)
-            co_await QCoro::sleepFor(m_log.volumesDelay);
-        if (m_log.liveVolumes) {
-            const VolumeList live = m_log.liveVolumes();
-            co_return live;
-        }
-        if (m_log.volumes) {
-            // A copy: QCoro moves from what `co_return` is given, even an lvalue.
-            const VolumeList scripted = *m_log.volumes;
-            co_return scripted;
-        }
-        co_return co_await m_real.queryVolumes();
-    }
+    QCoro::Task<VolumeList> queryVolumes() override { return query(false); }
+    QCoro::Task<VolumeList> queryVolumesWaitingForLocalDisks() override { return query(true); }
     Qt::CaseSensitivity pathCaseSensitivity() const override { return Qt::CaseSensitive; }
     QCoro::Task<FolderPlaces> placesOf(QStringList paths) override { return m_real.placesOf(std::move(paths)); }
     QCoro::Task<QHash<QString, qint64>> entryCounts(QStringList folders, QString suffix) override
@@ -105,6 +92,26 @@ public:
     }
 
 private:
+    QCoro::Task<VolumeList> query(bool patient)
+    {
+        if (m_log.volumesDelay.count() > 0)
+            co_await QCoro::sleepFor(m_log.volumesDelay);
+        if (patient) {
+            ++m_log.patientQueries;
+            if (m_log.figuresLate.count() > 0 && !m_log.figuresLost)
+                co_await QCoro::sleepFor(m_log.figuresLate);
+        }
+        if (!m_log.liveVolumes && !m_log.volumes)
+            co_return co_await (patient ? m_real.queryVolumesWaitingForLocalDisks() : m_real.queryVolumes());
+        VolumeList volumes = m_log.liveVolumes ? m_log.liveVolumes() : *m_log.volumes;
+        if (m_log.figuresLost || (m_log.figuresLate.count() > 0 && !patient)) {
+            for (VolumeInfo& volume : volumes)
+                if (volume.holdsPlanets)
+                    volume = VolumeInfo{volume.root, volume.device, 0, 0, 0, volume.fileSystem, true, false};
+        }
+        co_return volumes;
+    }
+
     PlatformLog& m_log;
     VolumeSourceLinux m_real{VolumeSource::defaultAnswerDeadline,
                              stagePath(QStringLiteral("data/") + QLatin1String(VolumeSourceLinux::helperName))};

@@ -33,6 +33,12 @@ struct PlatformLog {
     // where a test asks for this machine's own.
     std::optional<VolumeList> volumes = VolumeList{};
     std::chrono::milliseconds volumesDelay{0}; // how long the scripted volumes take to answer
+    // Disks whose figures come late: a query with the usual deadline lists the scripted
+    // volumes unanswered, one that waits for local disks gets them after this long. With
+    // `figuresLost`, no query gets them.
+    std::chrono::milliseconds figuresLate{0};
+    bool figuresLost = false;
+    int patientQueries = 0; // queries that waited for local disks
     // Where set, asked at every query in place of `volumes`: volumes whose free space follows
     // what lands on them.
     std::function<VolumeList()> liveVolumes;

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -134,6 +136,39 @@ TEST(VolumeOf, DriveLettersCompareWithoutRegardToCase)
     EXPECT_EQ(volumeOf("d:\\planets", volumes, Qt::CaseInsensitive)->root, "D:");
     EXPECT_EQ(volumeOf("Z:\\p", volumes, Qt::CaseInsensitive)->root, "\\\\nas\\share");
     EXPECT_EQ(volumeOf("\\\\NAS\\share\\p", volumes, Qt::CaseSensitive).has_value(), false);
+}
+
+// A local disk that answers late (spinning up, a busy machine): the usual query lists it
+// unanswered after its deadline; the query for a choice that stays made waits for it.
+TEST(QueryVolumes, AQueryForTheChoiceWaitsForALateLocalDisk)
+{
+    QFile mountInfo("/proc/self/mountinfo");
+    ASSERT_TRUE(mountInfo.open(QIODevice::ReadOnly));
+    QString late;
+    for (const MountEntry& entry : parseMountInfo(mountInfo.readAll()))
+        if (isStorageMount(entry) && !isRemoteMount(entry) && late.isEmpty())
+            late = entry.mountPoint;
+    if (late.isEmpty())
+        GTEST_SKIP() << "this machine mounts no local disk";
+    const auto slowFigures = [late](const QString& root) -> std::optional<VolumeFiguresQuery::Figures> {
+        if (root == late)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return VolumeFiguresQuery::Figures{1000, 400};
+    };
+    VolumeSourceLinux source(std::chrono::milliseconds(200), {}, slowFigures, std::chrono::seconds(20));
+    const auto find = [&](const VolumeList& volumes) {
+        const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.root == late; });
+        return it == volumes.end() ? std::optional<VolumeInfo>() : std::optional<VolumeInfo>(*it);
+    };
+    const std::optional<VolumeInfo> usual = find(runTask(source.queryVolumes()));
+    ASSERT_TRUE(usual.has_value());
+    EXPECT_FALSE(usual->answered);
+    EXPECT_TRUE(waitUntil([&] { return source.queriesInFlight() == 0; }));
+
+    const std::optional<VolumeInfo> patient = find(runTask(source.queryVolumesWaitingForLocalDisks()));
+    ASSERT_TRUE(patient.has_value());
+    EXPECT_TRUE(patient->answered);
+    EXPECT_EQ(patient->freeBytes, 400);
 }
 
 TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)

@@ -188,6 +188,51 @@ TEST_F(HomeTest, TheAutomaticFolderChoiceIsShownAtOnceEvenWhenTheFirstPollFails)
         << field->text().toStdString() << " / " << page->explore().temporaryPath().toStdString();
 }
 
+// A disk that answers late at the first start (spinning up, a machine busy after its first
+// boot): the choice waits for it under the busy overlay, and the first start's question comes.
+// Disks that do not answer at all: nothing is chosen, and the choice is made again after a
+// later poll once they answer.
+TEST_F(HomeTest, TheFirstChoiceWaitsForALateDiskAndOneWithoutAnswersIsMadeAgain)
+{
+    const auto firstStart = [&] {
+        QFile::remove(QDir(client.appSupportFolder()).filePath("preferences.json"));
+        client.start();
+        client.storeDemoAccount();
+        client.start();
+    };
+    client.log().figuresLate = std::chrono::seconds(5);
+    firstStart();
+    HomeScreen* page = home();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return client.log().patientQueries == 1; }));
+    QTest::qWait(2000); // the first poll is over by now; the disk is not
+    EXPECT_TRUE(client.app().overlay().isBusy());
+    EXPECT_FALSE(page->startFinished());
+    ASSERT_TRUE(waitUntil([&] { return page->questionDialog() != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(client.app().overlay().isBusy());
+    const QString folder = QDir(volumes.path()).filePath("Orvane");
+    EXPECT_EQ(page->explore().temporaryPath(), folder);
+    EXPECT_EQ(page->explore().destination(), folder);
+    page->questionDialog()->findChild<QPushButton*>("cancelButton")->click();
+
+    // Signed in again with neither folder, while the disks give no answer at all.
+    client.log().figuresLate = {};
+    client.log().figuresLost = true;
+    ASSERT_TRUE(QFile::remove(page->explore().configPath()));
+    firstStart();
+    page = home();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->startFinished(); }));
+    EXPECT_TRUE(page->explore().temporaryPath().isEmpty());
+    EXPECT_FALSE(page->explore().destination());
+    EXPECT_TRUE(page->explore().autoChoiceLacksAnswers());
+    client.log().figuresLost = false;
+    runTask(page->statusPoll().runStatusPoll(false));
+    ASSERT_TRUE(waitUntil([&] { return page->explore().destination().has_value(); }));
+    EXPECT_EQ(page->explore().temporaryPath(), folder);
+    EXPECT_FALSE(page->explore().autoChoiceLacksAnswers());
+}
+
 TEST_F(HomeTest, AFirstRunOffersToExploreFollowsTheRunAndSignOutEndsEverything)
 {
     QFile::remove(QDir(client.appSupportFolder()).filePath("preferences.json"));

@@ -181,6 +181,30 @@ TEST_F(UpdateTest, AMatchingInstallerInTheDownloadsFolderIsUsedAndRunWithoutArgu
     EXPECT_TRUE(home->updateOffer().updateInProgress());
 }
 
+// The system will not start the installer (on Windows: a policy, an antivirus, the elevation
+// prompt declined): a mandatory offer says so in the system's words and can be closed.
+TEST_F(UpdateTest, AnInstallerTheSystemRefusesIsToldAndTheMandatoryOfferCloses)
+{
+    writeFile(installer, installerBytes);
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner); // not a program
+    offer({{"newversion", "1.1.0"}, {"force", true}, {"hash", sha1Hex(installerBytes)}});
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->updateDialog() != nullptr; }));
+    EXPECT_EQ(dialogButtons(home), QStringList{"Update Now"});
+
+    home->updateDialog()->findChild<QPushButton*>("updateNowButton")->click();
+    auto* refusal = home->updateDialog()->findChild<QLabel*>("installerRefusal");
+    ASSERT_NE(refusal, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return refusal->isVisibleTo(home->updateDialog()); }));
+    EXPECT_EQ(refusal->text(), "The installer could not be started: Permission denied");
+    EXPECT_EQ(dialogButtons(home), (QStringList{"Update Now", "Close"}));
+
+    home->updateDialog()->findChild<QPushButton*>("closeButton")->click();
+    EXPECT_TRUE(waitUntil([&] { return home->updateDialog() == nullptr; }));
+    EXPECT_FALSE(home->updateOffer().updateInProgress());
+}
+
 // A first start can be slow, and people click again: one installer runs at a time, and once it
 // has ended, the button runs it again.
 TEST_F(UpdateTest, UpdateNowRunsOneInstallerAtATime)
