@@ -350,6 +350,7 @@ TEST_F(MountedVolumes, TheVolumesOfRootAndTheHomeKeepAReserveFromTheAutomaticCho
         EXPECT_TRUE(root->holdsSystem);
         const VolumeList ours = ourVolumes(source);
         ASSERT_EQ(ours.size(), 1);
+        EXPECT_EQ(ours[0].fileSystemType, "ext4"); // the kernel's name, which tells FAT too
         EXPECT_EQ(ours[0].holdsSystem, homeOnIt);
         // Room for both folders, but not with the reserve kept besides.
         ASSERT_GT(double(ours[0].freeBytes), 365'501'716'889.6);

@@ -46,7 +46,6 @@ def all_steps(run):
         step(run, accented_profile_first_use)
         step(run, accented_profile_update)
         step(run, moved_downloads_update)
-        step(run, fat32_destination_refused)
         step(run, long_planet_folder)
 
 
@@ -721,12 +720,13 @@ def uninstall_ends_a_running_client(run):
     run.check("and leaves the user's data", (run.profile() / 'AppData/Roaming/Orvane/preferences.json').exists())
 
 
-# ----- users' PCs as they vary: a profile with accents, Downloads moved, FAT32, long paths -----
+# ----- users' PCs as they vary: a profile with accents, Downloads moved, long paths -----
 # These steps run last, in a prefix of their own whose user is "José Ünal" (Wine names the
-# profile after the Unix user name it is given).
+# profile after the Unix user name it is given). No FAT32 drive: Wine names a drive's file system
+# after the Unix one below it, and this kernel mounts no vfat (a FAT32 image as the drive's
+# device still reads "NTFS"); the refusal is shown by the rules' tests.
 ACCENTED_USER = 'José Ünal'
 DOWNLOADS_ID = '{374DE290-123F-4565-9164-39C4925E467B}'
-FAT_MESSAGE = 'Destination path is on FAT32, which can not hold files of 4G or more'
 
 
 def folder_of_drive(run, letter):
@@ -748,9 +748,8 @@ def stop_and_edit_config(run, directories, temporary):
 
 
 def accented_profile(run, volume):
-    """A prefix whose user has accents and a space in the name, with the drives users have: D: a
-    FAT32 drive of 600 GiB (its boot sector in an image Wine reads; its files in a folder), G: a
-    roomy ext4 drive. The client is installed there as before."""
+    """A prefix whose user has accents and a space in the name, with D: a roomy drive for planets
+    and E: another drive; the client is installed there as before."""
     subprocess.run(['wineserver', '-k'], env=run.env())  # the first prefix's
     os.environ['USER'] = ACCENTED_USER  # what Wine names the profile after (run.env copies it)
     run.user = ACCENTED_USER
@@ -758,21 +757,12 @@ def accented_profile(run, volume):
     run.make_prefix()
     run.require(f'the profile folder is "{ACCENTED_USER}"', run.profile().is_dir(),
                 str(list((run.prefix / 'drive_c/users').iterdir())))
-    mount = volume.parent
-    fat_files = mount / 'fat32-drive'
-    fat_files.mkdir()
-    image = run.root / 'fat32.img'
-    subprocess.run(['truncate', '-s', '600G', str(image)], check=True)
-    formatted = subprocess.run(['mkfs.fat', '-F', '32', '-s', '64', str(image)], capture_output=True, text=True)
-    run.require('a 600 GiB FAT32 image (mkfs.fat)', formatted.returncode == 0, formatted.stderr.strip())
-    os.symlink(fat_files, run.prefix / 'dosdevices/d:')
-    os.symlink(image, run.prefix / 'dosdevices/d::')
-    roomy = mount / 'ext4-drive'
+    roomy = volume.parent / 'drive-accented'
     roomy.mkdir()
-    os.symlink(roomy, run.prefix / 'dosdevices/g:')
-    moved = run.root / 'drive-e'
-    moved.mkdir()
-    os.symlink(moved, run.prefix / 'dosdevices/e:')
+    os.symlink(roomy, run.prefix / 'dosdevices/d:')
+    other = run.root / 'drive-e'
+    other.mkdir()
+    os.symlink(other, run.prefix / 'dosdevices/e:')
     subprocess.run(['wineserver', '-k'], env=run.env())
     subprocess.run(['wineserver', '-w'], env=run.env())
     run.install()
@@ -780,7 +770,7 @@ def accented_profile(run, volume):
 
 def accented_profile_first_use(run):
     """Sign-in, the key sealed with DPAPI under the profile and read back after a restart, and the
-    automatic planet folder: on G:, the FAT32 drive D: passed over although it comes first."""
+    first run's planet folder."""
     client, window = first_start(run)
     manual_sign_in(run, window)
     question = run.find_word(window, 'Planets?', 20)
@@ -793,11 +783,10 @@ def accented_profile_first_use(run):
     plotted = run.wait_until(run.plotting_starts, 60)
     run.require('a plotting run starts', bool(plotted))
     temporary, destination = plotted[-1]['args']
-    run.check('the automatic choice passes over the FAT32 drive D: for G:',
-              temporary.upper() == 'G:\\ORVANE' and destination.upper() == 'G:\\ORVANE', str(plotted[-1]['args']))
-    planet = run.wait_until(lambda: list(folder_of_drive(run, 'g').rglob('*.planet')), 150)
-    run.check('the run writes its planet on G:', bool(planet))
-    run.check('nothing is made on the FAT32 drive', not any(folder_of_drive(run, 'd').iterdir()))
+    run.check('into D:\\Orvane', temporary.upper() == 'D:\\ORVANE' and destination.upper() == 'D:\\ORVANE',
+              str(plotted[-1]['args']))
+    planet = run.wait_until(lambda: list(folder_of_drive(run, 'd').rglob('*.planet')), 150)
+    run.check('the run writes its planet there', bool(planet))
 
     before = len(run.api_calls('/api/signin'))
     run.stop_clients()
@@ -851,35 +840,17 @@ def moved_downloads_update(run):
     run.check('and not in the profile\'s own Downloads', set((run.profile() / 'Downloads').iterdir()) <= before)
 
 
-def fat32_destination_refused(run):
-    """A destination on the FAT32 drive, as a user may have listed it: the launch is refused under
-    the destination row with the message that names FAT32, and no run starts."""
-    (folder_of_drive(run, 'd') / 'planets').mkdir(exist_ok=True)
-    stop_and_edit_config(run, ['D:\\planets'], 'G:\\Orvane')
-    starts = len(run.plotting_starts())
-    window = client_and_window(run)
-    run.require('the side menu opens Explore', run.click_word(window, 'Explore', 30))
-    run.require('Start New Task is there', run.click_word(window, 'Start'))
-    shown = run.find_word(window, 'FAT32,', 15) or run.find_word(window, 'FAT32', 5)
-    run.screenshot('explore-fat32-refused')
-    text = run.text(window)
-    run.check('the launch says the destination is on FAT32 and why',
-              shown is not None and 'hold' in text and '4G' in text, text[:400])
-    time.sleep(3)
-    run.check('and starts no run', len(run.plotting_starts()) == starts)
-
-
 def long_planet_folder(run):
     """A planet folder nested past 300 characters: counted, and a run goes into it."""
-    drive = folder_of_drive(run, 'g')
+    drive = folder_of_drive(run, 'd')
     parts = ['planets of a user who likes long and descriptive folder names'] * 5
     deep = drive.joinpath(*parts)
     deep.mkdir(parents=True)
     for name in ('first.planet', 'second.planet'):
         (deep / name).write_text('planet')
-    windows_path = 'G:\\' + '\\'.join(parts)
+    windows_path = 'D:\\' + '\\'.join(parts)
     run.require('the folder is past 300 characters', len(windows_path) > 300, str(len(windows_path)))
-    stop_and_edit_config(run, [windows_path], 'G:\\Orvane')
+    stop_and_edit_config(run, [windows_path], 'D:\\Orvane')
     starts = len(run.plotting_starts())
     window = client_and_window(run)
     run.require('the side menu opens Explore', run.click_word(window, 'Explore', 30))

@@ -70,7 +70,7 @@ bool isRegularFile(const std::wstring& path)
 
 bool forEachEntry(const std::wstring& folder, const std::function<void(const std::wstring& name)>& visit)
 {
-    if (folder.empty())
+    if (!isFolder(folder))
         return false;
     std::wstring pattern = extendedPath(folder);
     if (pattern.back() != L'\\')
@@ -80,7 +80,7 @@ bool forEachEntry(const std::wstring& folder, const std::function<void(const std
     const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                          FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND; // a folder without entries, not even "."
+        return GetLastError() == ERROR_FILE_NOT_FOUND; // a drive's root without entries
     do {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
