@@ -814,7 +814,8 @@ def downloaded_update_in(run, folder, label):
         if dialogs:
             run.nudge(dialogs[0])
             run.screenshot(f'update-offer-{label}')
-        run.check(f'the update lands in {label}', bool(fetched), str(list(folder.iterdir())[:5]))
+        run.check(f'the update lands in {label}', bool(fetched),
+                  str(list(folder.iterdir())[:5]) if folder.is_dir() else 'no such folder')
         run.check('and is offered', bool(dialogs))
     finally:
         run.write_scenario()
@@ -835,9 +836,10 @@ def moved_downloads_update(run):
     code = run.wine('reg', 'add', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders',
                     '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', 'E:\\Moved Downloads', '/f')
     run.require('Downloads is moved to E: in the registry', code == 0, f'reg exit {code}')
-    before = set((run.profile() / 'Downloads').iterdir())
+    own = run.profile() / 'Downloads'
+    before = set(own.iterdir()) if own.is_dir() else set()
     downloaded_update_in(run, moved, 'Downloads moved to E:')
-    run.check('and not in the profile\'s own Downloads', set((run.profile() / 'Downloads').iterdir()) <= before)
+    run.check("and not in the profile's own Downloads", (set(own.iterdir()) if own.is_dir() else set()) <= before)
 
 
 def long_planet_folder(run):
