@@ -798,7 +798,7 @@ def accented_profile_first_use(run):
               body == {'username': DEMO_NAME, 'apikey': DEMO_KEY}, str(body))
 
 
-def downloaded_update_in(run, folder, label):
+def downloaded_update_in(run, folder, label, screenshot):
     """The update offered, the installer downloaded into `folder` and checked."""
     run.stop_clients()
     target = folder / 'Orvane_Setup.exe'
@@ -813,7 +813,7 @@ def downloaded_update_in(run, folder, label):
         dialogs = run.wait_until(lambda: run.visible_windows('^Update available$'), 30)
         if dialogs:
             run.nudge(dialogs[0])
-            run.screenshot(f'update-offer-{label}')
+            run.screenshot(screenshot)
         run.check(f'the update lands in {label}', bool(fetched),
                   str(list(folder.iterdir())[:5]) if folder.is_dir() else 'no such folder')
         run.check('and is offered', bool(dialogs))
@@ -824,7 +824,7 @@ def downloaded_update_in(run, folder, label):
 
 def accented_profile_update(run):
     downloads = run.profile() / 'Downloads'
-    downloaded_update_in(run, downloads, f'C:\\users\\{ACCENTED_USER}\\Downloads')
+    downloaded_update_in(run, downloads, f'C:\\users\\{ACCENTED_USER}\\Downloads', 'update-offer-accented-profile')
 
 
 def moved_downloads_update(run):
@@ -838,7 +838,7 @@ def moved_downloads_update(run):
     run.require('Downloads is moved to E: in the registry', code == 0, f'reg exit {code}')
     own = run.profile() / 'Downloads'
     before = set(own.iterdir()) if own.is_dir() else set()
-    downloaded_update_in(run, moved, 'Downloads moved to E:')
+    downloaded_update_in(run, moved, 'Downloads moved to E:', 'update-offer-moved-downloads')
     run.check("and not in the profile's own Downloads", (set(own.iterdir()) if own.is_dir() else set()) <= before)
 
 
