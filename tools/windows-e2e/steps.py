@@ -23,6 +23,9 @@ def all_steps(run):
     run.start_service()
     run.make_prefix()
     volume = make_volume(run)
+    if os.environ.get('ORVANE_E2E_ONLY') == 'users-pcs':  # a quicker loop over those steps alone
+        users_pcs(run, volume)
+        return
     run.install()
     step(run, signatures)
     step(run, first_use, volume)
@@ -37,16 +40,7 @@ def all_steps(run):
     step(run, silent_install_over_a_running_client)
     step(run, working_set)
     step(run, uninstall_ends_a_running_client)
-    # Users' PCs as they vary, in a prefix of their own.
-    try:
-        accented_profile(run, volume)
-    except Failed as failure:
-        print(f'     step stopped: {failure}', flush=True)
-    else:
-        step(run, accented_profile_first_use)
-        step(run, accented_profile_update)
-        step(run, moved_downloads_update)
-        step(run, long_planet_folder)
+    users_pcs(run, volume)
 
 
 def step(run, action, *arguments):
@@ -727,6 +721,20 @@ def uninstall_ends_a_running_client(run):
 # device still reads "NTFS"); the refusal is shown by the rules' tests.
 ACCENTED_USER = 'José Ünal'
 DOWNLOADS_ID = '{374DE290-123F-4565-9164-39C4925E467B}'
+
+
+def users_pcs(run, volume):
+    """Users' PCs as they vary, in a prefix of their own."""
+    print('---- accented_profile', flush=True)
+    try:
+        accented_profile(run, volume)
+    except Failed as failure:
+        print(f'     step stopped: {failure}', flush=True)
+        return
+    step(run, accented_profile_first_use)
+    step(run, accented_profile_update)
+    step(run, moved_downloads_update)
+    step(run, long_planet_folder)
 
 
 def folder_of_drive(run, letter):
