@@ -844,10 +844,10 @@ def moved_downloads_update(run):
     code = run.wine('reg', 'add', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders',
                     '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', 'E:\\Moved Downloads', '/f')
     run.require('Downloads is moved to E: in the registry', code == 0, f'reg exit {code}')
-    own = run.profile() / 'Downloads'
-    before = set(own.iterdir()) if own.is_dir() else set()
+    own = run.profile() / 'Downloads/Orvane_Setup.exe'
+    own.unlink(missing_ok=True)  # the earlier step's
     downloaded_update_in(run, moved, 'Downloads moved to E:', 'update-offer-moved-downloads')
-    run.check("and not in the profile's own Downloads", (set(own.iterdir()) if own.is_dir() else set()) <= before)
+    run.check("and not in the profile's own Downloads", not own.exists())
 
 
 def long_planet_folder(run):
