@@ -874,7 +874,9 @@ def long_planet_folder(run):
     run.wait_until(lambda: count() == '2', 20, 1)
     run.screenshot('explore-long-path')
     run.check('its two planets are counted', count() == '2', str(count()))
-    run.require('Start New Task is there', run.click_word(window, 'Start'))
+    # OCR of the whole window may miss white on blue: the button is read by itself.
+    missed = run.click_button(window, BLUE, 'Start New Task')
+    run.require('Start New Task is there', missed is None or run.click_word(window, 'Start'), f'buttons {missed}')
     plotted = run.wait_until(lambda: run.plotting_starts()[starts:], 60)
     run.require('a run starts', bool(plotted))
     run.check('into the long folder', plotted[0]['args'][1] == windows_path, str(plotted[0]['args']))
