@@ -12,7 +12,7 @@ packages=(
   pybind11-dev libgmp-dev python3-dev
   xvfb xauth x11-utils trayer openssl procps python3 dbus-daemon gnome-keyring
   fonts-dejavu-core
-  qt6-wayland weston e2fsprogs btrfs-progs
+  qt6-wayland weston e2fsprogs btrfs-progs dosfstools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   clang libclang-rt-14-dev
   dpkg-dev lintian

@@ -301,7 +301,7 @@ std::optional<ExploreState::AutoFolder> ExploreState::firstAutoFolder(const Auto
                                                                      const std::optional<VolumeInfo>& skip)
 {
     for (const VolumeInfo& volume : search.volumes) {
-        if (!accepts(spaceForPlanets(volume)) || (skip && sameFileSystem(volume, *skip)))
+        if (!accepts(SpaceRules::roomForAutomaticChoice(volume)) || (skip && sameFileSystem(volume, *skip)))
             continue;
         const std::optional<QString> parent = autoFolderParent(volume, search);
         if (!parent)
@@ -413,7 +413,7 @@ QCoro::Task<> ExploreState::autoSelectDirectories()
     redrawIfShown();
 }
 
-QCoro::Task<> ExploreState::startExploreTask()
+QCoro::Task<> ExploreState::startExploreTask(bool reserveAgreed)
 {
     QPointer<ExploreState> self(this);
     co_await autoSelectDirectories();
@@ -450,11 +450,17 @@ QCoro::Task<> ExploreState::startExploreTask()
             co_return;
         const SpaceVerdict verdict = checkSpace(volumes, places, *m_destination);
         if (!verdict.passes()) {
-            if (verdict.temporaryError)
-                m_temporaryPathError = QString::fromLatin1(verdict.temporaryError);
+            if (!verdict.temporaryError.isEmpty())
+                m_temporaryPathError = verdict.temporaryError;
             else
-                m_destinationError = QString::fromLatin1(verdict.destinationError);
+                m_destinationError = verdict.destinationError;
             redrawIfShown();
+            co_return;
+        }
+        const QString question = reserveAgreed ? QString() : reserveQuestionFor(volumes, places, *m_destination);
+        if (!question.isEmpty()) {
+            redrawIfShown();
+            emit reserveQuestion(question);
             co_return;
         }
     }
@@ -472,15 +478,45 @@ ExploreState::SpaceVerdict ExploreState::checkSpace(const VolumeList& volumes, c
     const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes, places);
     if (!temporary || !target)
         return {};
+    // A planet and a run's temporary files are far bigger than FAT's largest file.
+    if (holdsOnlySmallFiles(*temporary))
+        return {QString::fromLatin1(temporaryOnSmallFiles).arg(temporary->fileSystemType), {}};
+    if (holdsOnlySmallFiles(*target))
+        return {{}, QString::fromLatin1(destinationOnSmallFiles).arg(target->fileSystemType)};
     if (sameFileSystem(*temporary, *target)) {
         if (!SpaceRules::acceptsShared(spaceForPlanets(*temporary)))
-            return {sharedVolumeTooSmall, nullptr};
+            return {QString::fromLatin1(sharedVolumeTooSmall), {}};
     } else if (!SpaceRules::launchAcceptsTemporary(spaceForPlanets(*temporary))) {
-        return {temporaryTooSmall, nullptr};
+        return {QString::fromLatin1(temporaryTooSmall), {}};
     } else if (!SpaceRules::acceptsDestination(spaceForPlanets(*target))) {
-        return {nullptr, destinationTooSmall};
+        return {{}, QString::fromLatin1(destinationTooSmall)};
     }
     return {};
+}
+
+QString ExploreState::reserveQuestionFor(const VolumeList& volumes, const FolderPlaces& places,
+                                         const QString& destination) const
+{
+    const std::optional<VolumeInfo> temporary = knownVolumeOf(m_temporaryPath, volumes, places);
+    const std::optional<VolumeInfo> target = knownVolumeOf(destination, volumes, places);
+    if (!temporary || !target)
+        return {};
+    std::optional<VolumeInfo> low;
+    if (sameFileSystem(*temporary, *target)) {
+        if (SpaceRules::eatsIntoReserve(*temporary, SpaceRules::sharedBytes))
+            low = temporary;
+    } else if (SpaceRules::eatsIntoReserve(*temporary, double(SpaceRules::temporaryBytes))) {
+        low = temporary;
+    } else if (SpaceRules::eatsIntoReserve(*target, SpaceRules::destinationBytes)) {
+        low = target;
+    }
+    if (!low)
+        return {};
+    // In GiB with one decimal at most: "30", "12.5".
+    QString reserve = QString::number(double(SpaceRules::systemReserve(*low)) / SpaceRules::gib, 'f', 1);
+    if (reserve.endsWith(QLatin1String(".0")))
+        reserve.chop(2);
+    return QString::fromLatin1(reserveText).arg(reserve, QDir::toNativeSeparators(low->root));
 }
 
 bool ExploreState::startRunInto(const QString& destination, const VolumeList& volumes, const FolderPlaces& places)

@@ -33,6 +33,13 @@ public:
     static constexpr char temporaryTooSmall[] = "Temporary path should have 239G at least";
     static constexpr char destinationTooSmall[] = "Destination path should have 101.4G at least";
     static constexpr char cleanedNotice[] = "The temporary files have been cleaned";
+    // FAT and FAT32 hold no file of 4 GiB or more; %1 is the file system's name.
+    static constexpr char temporaryOnSmallFiles[] = "Temporary path is on %1, which can not hold files of 4G or more";
+    static constexpr char destinationOnSmallFiles[] = "Destination path is on %1, which can not hold files of 4G or more";
+    // Asked before a run started by hand leaves less than the reserve free on the system's
+    // volume: %1 the reserve in GiB, %2 the volume's root.
+    static constexpr char reserveTitle[] = "Use the System's Reserve?";
+    static constexpr char reserveText[] = "This task would leave less than %1G free on %2, which holds the system.";
     static constexpr char autoFolderName[] = "Orvane";
 
     struct Context {
@@ -85,16 +92,18 @@ public:
     static bool prepareOwnFolder(const QString& folder, bool atVolumeRoot);
     // In place of `prepareOwnFolder`, for tests that watch where and when it runs.
     void setFolderPreparer(std::function<bool(const QString&, bool)> prepare);
-    QCoro::Task<> startExploreTask();
+    // `reserveAgreed`: the user has said yes to the question of reserveQuestion, so a run that
+    // leaves the system's volume below its reserve starts without asking again.
+    QCoro::Task<> startExploreTask(bool reserveAgreed = false);
     void removeTask(quint64 run);
 
     // The space check of a launch for a run into `destination`: the messages it fails with
     // (none when it passes, or when the volumes cannot tell: also when the place of a folder
     // is not in `places`).
     struct SpaceVerdict {
-        const char* temporaryError = nullptr;
-        const char* destinationError = nullptr;
-        bool passes() const { return !temporaryError && !destinationError; }
+        QString temporaryError;
+        QString destinationError;
+        bool passes() const { return temporaryError.isEmpty() && destinationError.isEmpty(); }
     };
     SpaceVerdict checkSpace(const VolumeList& volumes, const FolderPlaces& places, const QString& destination) const;
     // Starts a run into `destination` as "Start New Task" does, with the page's temporary folder
@@ -131,6 +140,10 @@ signals:
     void runLaunched();
     // A folder was added to or removed from `directories`.
     void directoriesChanged();
+    // "Start New Task" stopped before a run that would leave less than the reserve free on the
+    // system's volume: the question to ask (reserveTitle and this text); OK starts the run with
+    // startExploreTask(true).
+    void reserveQuestion(const QString& text);
 
 private:
     void redrawIfShown();
@@ -152,6 +165,9 @@ private:
                                                           std::optional<VolumeInfo> skip = std::nullopt);
     static std::optional<AutoFolder> firstAutoFolder(const AutoFolderSearch& search, bool (*accepts)(qint64),
                                                      const std::optional<VolumeInfo>& skip);
+    // The text of the reserve question when a run with these folders would leave a system's
+    // volume below its reserve; empty otherwise.
+    QString reserveQuestionFor(const VolumeList& volumes, const FolderPlaces& places, const QString& destination) const;
     // The volume that holds the path, if its place and the volume's figures are known.
     std::optional<VolumeInfo> knownVolumeOf(const QString& path, const VolumeList& volumes,
                                             const FolderPlaces& places) const;

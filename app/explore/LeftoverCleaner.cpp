@@ -9,12 +9,20 @@
 #include <filesystem>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include "platform/win/LongPaths.h"
+#endif
+
 bool LeftoverCleaner::sameFolder(const QString& folder, const QString& other)
 {
     if (folder == other)
         return true;
+#ifdef Q_OS_WIN
+    return win::sameFile(folder.toStdWString(), other.toStdWString()); // at any length
+#else
     std::error_code error;
     return std::filesystem::equivalent(nativePath(folder), nativePath(other), error);
+#endif
 }
 
 void LeftoverCleaner::cleanThen(const QString& folder, const QStringList& busyFolders, QObject* receiver,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/VolumeInfo.h"
+
 #include <QtGlobal>
+#include <algorithm>
 
 // How much free space the two folders of a planet-creation run need (1 GiB = 2^30 bytes).
 namespace SpaceRules {
@@ -24,5 +27,26 @@ inline bool temporaryHolds(qint64 freeBytes, int runs, bool withPlanet)
     if (withPlanet)
         return double(freeBytes) > double(temporaryBytes) * runs + destinationBytes;
     return freeBytes >= temporaryBytes * runs;
+}
+
+// What a run leaves free on a volume that holds the system, for updates, the page file and
+// other programs: 10 % of its size, at most 30 GiB.
+inline constexpr qint64 systemReserveCapBytes = qint64(30) << 30;
+inline qint64 systemReserve(const VolumeInfo& volume)
+{
+    return volume.holdsSystem ? std::min(volume.totalBytes / 10, systemReserveCapBytes) : 0;
+}
+// The free bytes the automatic choice may fill: none on FAT, on a network share or in memory;
+// on the system's volume, what lies beyond its reserve.
+inline qint64 roomForAutomaticChoice(const VolumeInfo& volume)
+{
+    if (volume.remoteOrMemory || holdsOnlySmallFiles(volume))
+        return 0;
+    return std::max<qint64>(spaceForPlanets(volume) - systemReserve(volume), 0);
+}
+// Whether needing `neededBytes` more on the volume would leave less than its reserve free.
+inline bool eatsIntoReserve(const VolumeInfo& volume, double neededBytes)
+{
+    return volume.holdsSystem && double(spaceForPlanets(volume)) - neededBytes < double(systemReserve(volume));
 }
 } // namespace SpaceRules

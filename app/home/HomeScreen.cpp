@@ -106,6 +106,8 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(m_poll, &StatusPoll::pollFinished, &app.footprint(), &FootprintKeeper::workDone);
     connect(m_explore, &ExploreState::exploreAgainRequested, this, &HomeScreen::askToExploreAgain);
     connect(m_explore, &ExploreState::taskEnded, this, &HomeScreen::notifyWhileHidden);
+    // Queued: the launch may come from a question's OK, which this question replaces.
+    connect(m_explore, &ExploreState::reserveQuestion, this, &HomeScreen::askAboutReserve, Qt::QueuedConnection);
     if (Tray* tray = platform.tray.get()) {
         connect(tray, &Tray::messageClicked, this, [this] {
             m_app.windowManager().reveal();
@@ -357,12 +359,12 @@ void HomeScreen::signOut()
         m_app.pop(this); // disposes this page
 }
 
-void HomeScreen::openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk)
+void HomeScreen::openQuestion(const char* title, const QString& text, std::function<void()> onOk, bool closeOnOk)
 {
     // One question at a time: a newer one replaces the one still open.
     if (m_question)
         m_question->close();
-    auto* dialog = new QuestionDialog(QLatin1String(title), QLatin1String(text), this);
+    auto* dialog = new QuestionDialog(QLatin1String(title), text, this);
     connect(dialog, &QuestionDialog::okClicked, this, [dialog, onOk = std::move(onOk), closeOnOk] {
         onOk();
         if (closeOnOk)
@@ -392,6 +394,14 @@ void HomeScreen::askToStartExploring()
             m_question->close();
         m_explore->startExploreTask();
     }, false);
+}
+
+void HomeScreen::askAboutReserve(const QString& text)
+{
+    if (!m_app.isShown(this))
+        return;
+    // OK starts the run after all, and closes the question.
+    openQuestion(ExploreState::reserveTitle, text, [this] { m_explore->startExploreTask(true); }, true);
 }
 
 void HomeScreen::askToExploreAgain()

@@ -67,8 +67,9 @@ private:
     void closeUpdateDialog();
     void askToStartExploring();
     void askToExploreAgain();
+    void askAboutReserve(const QString& text);
     void notifyWhileHidden(const QString& label, bool ok);
-    void openQuestion(const char* title, const char* text, std::function<void()> onOk, bool closeOnOk);
+    void openQuestion(const char* title, const QString& text, std::function<void()> onOk, bool closeOnOk);
 
     ClientApp& m_app;
     DaemonSupervisor* m_supervisor;

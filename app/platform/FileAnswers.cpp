@@ -4,7 +4,9 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "win/LongPaths.h"
+#else
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -51,6 +53,18 @@ std::optional<Figures> figuresOf(const std::string& path)
 
 int64_t countEntriesEndingWith(const fs::path& folder, std::string_view suffix)
 {
+#ifdef _WIN32
+    // MinGW's std::filesystem walks a folder through the C run time, which fails past 260
+    // characters; the Win32 functions take paths of any length.
+    const std::wstring tail(suffix.begin(), suffix.end());
+    if (folder.empty() || !win::isFolder(folder.native()))
+        return 0;
+    int64_t count = 0;
+    win::forEachEntry(folder.native(), [&](const std::wstring& name) {
+        count += name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    });
+    return count;
+#else
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error))
         return 0;
@@ -67,6 +81,7 @@ int64_t countEntriesEndingWith(const fs::path& folder, std::string_view suffix)
         count += matches;
     }
     return count;
+#endif
 }
 
 // A place is "d" (a folder) or "-", a newline, and the path's bytes to the end: a folder's name

@@ -1,6 +1,7 @@
 #include "MountTable.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -87,4 +88,10 @@ bool isRemoteMount(const MountEntry& entry)
         QStringLiteral("davfs"),  QStringLiteral("coda"),  QStringLiteral("ncpfs"), QStringLiteral("orangefs"),
         QStringLiteral("beegfs"), QStringLiteral("gpfs"),  QStringLiteral("fuse"),  QStringLiteral("fuseblk")};
     return remote.contains(entry.fsType) || entry.fsType.startsWith(QLatin1String("fuse."));
+}
+
+bool isRamDiskMount(const MountEntry& entry)
+{
+    static const QRegularExpression ramDisk(QStringLiteral("^/dev/z?ram[0-9]+$"));
+    return ramDisk.match(entry.source).hasMatch();
 }

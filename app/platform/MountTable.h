@@ -31,3 +31,7 @@ bool isMemoryMount(const MountEntry& entry);
 // FUSE program has gone away may hold the asking process in the kernel for good, a killed one
 // too. They are asked from a helper process that the client can leave behind.
 bool isRemoteMount(const MountEntry& entry);
+
+// Block devices that keep their blocks in memory (the kernel's RAM disks, zram): they take
+// planets as any disk does and lose them at the next start.
+bool isRamDiskMount(const MountEntry& entry);

@@ -3,6 +3,7 @@
 #include "DeadlineQuery.h"
 
 #include <QCoroTask>
+#include <QString>
 #include <QStringList>
 
 #include <chrono>
@@ -17,6 +18,7 @@ public:
     struct Figures {
         qint64 totalBytes = 0;
         qint64 freeBytes = 0;
+        QString fileSystemType = {}; // where only asking the volume tells it (Windows)
     };
     // The blocking system call for one root; none when the system refuses.
     using Ask = std::function<std::optional<Figures>(const QString& root)>;

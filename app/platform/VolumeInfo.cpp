@@ -4,6 +4,13 @@
 #include <QFileInfo>
 #include <algorithm>
 
+bool holdsOnlySmallFiles(const VolumeInfo& volume)
+{
+    static const QStringList fat = {QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("fat"),
+                                    QStringLiteral("fat12"), QStringLiteral("fat16"), QStringLiteral("fat32")};
+    return fat.contains(volume.fileSystemType, Qt::CaseInsensitive);
+}
+
 void sortLongestRootFirst(VolumeList& volumes)
 {
     std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {

@@ -22,9 +22,22 @@ struct VolumeInfo {
     // share gone away), or it is of a kind that is neither storage nor memory. A folder on it
     // is as a folder on no known volume.
     bool answered = true;
+    // The kind of file system as the system names it ("ext4", "vfat"; Windows "NTFS", "FAT32");
+    // empty when not known.
+    QString fileSystemType = {};
+    // A network share or a disk in memory (a RAM disk, zram): it holds planets the user puts
+    // there, but the automatic choice never takes it.
+    bool remoteOrMemory = false;
+    // It holds the system (Windows' own folder; Linux "/" or the user's home): the automatic
+    // choice leaves a reserve free there, and a run started by hand that would not asks first.
+    bool holdsSystem = false;
 };
 
 using VolumeList = QList<VolumeInfo>;
+
+// FAT and FAT32 (Linux "vfat" and "msdos") hold no file of 4 GiB or more: no place for a
+// planet or for a run's temporary files, however much room they have.
+bool holdsOnlySmallFiles(const VolumeInfo& volume);
 
 // Longer roots first; volumes whose roots have the same length keep the system's order.
 void sortLongestRootFirst(VolumeList& volumes);

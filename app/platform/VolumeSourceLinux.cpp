@@ -39,6 +39,20 @@ QString absoluteText(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The volumes that hold these paths (by their text: resolving them would ask the disks), and
+// every other mount of their file systems.
+void markSystemVolumes(VolumeList& volumes, const QStringList& paths)
+{
+    VolumeList system;
+    for (const QString& path : paths)
+        if (const std::optional<VolumeInfo> volume = volumeOf(QDir::cleanPath(path), volumes, Qt::CaseSensitive))
+            system.append(*volume);
+    for (VolumeInfo& volume : volumes)
+        volume.holdsSystem = std::any_of(system.cbegin(), system.cend(), [&](const VolumeInfo& held) {
+            return held.root == volume.root || sameFileSystem(held, volume);
+        });
+}
+
 } // namespace
 
 VolumeSourceLinux::VolumeSourceLinux(std::chrono::milliseconds answerDeadline, QString helperProgram,
@@ -121,6 +135,8 @@ QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumesWithin(std::chrono::milli
         volume.fileSystem = entry.device;
         volume.holdsPlanets = isStorageMount(entry);
         volume.answered = isMemoryMount(entry);
+        volume.fileSystemType = entry.fsType;
+        volume.remoteOrMemory = isRemoteMount(entry) || isMemoryMount(entry) || isRamDiskMount(entry);
         if (volume.holdsPlanets) {
             const auto& answers = isRemoteMount(entry) ? remoteFigures : localFigures;
             const auto answer = answers.find(entry.mountId);
@@ -134,6 +150,7 @@ QCoro::Task<VolumeList> VolumeSourceLinux::queryVolumesWithin(std::chrono::milli
         volumes.append(volume);
     }
     sortLongestRootFirst(volumes);
+    markSystemVolumes(volumes, {QStringLiteral("/"), QDir::homePath()});
     co_return volumes;
 }
 

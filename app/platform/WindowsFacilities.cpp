@@ -72,7 +72,8 @@ std::optional<VolumeFiguresQuery::Figures> askDrive(const QString& device)
     volume.device = device.toStdWString();
     if (!win::readDriveFigures(volume))
         return std::nullopt; // not ready
-    return VolumeFiguresQuery::Figures{qint64(volume.totalBytes), qint64(volume.freeBytes)};
+    return VolumeFiguresQuery::Figures{qint64(volume.totalBytes), qint64(volume.freeBytes),
+                                       QString::fromStdWString(volume.fileSystemType)};
 }
 
 } // namespace
@@ -130,7 +131,10 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumesWithin(std::chrono::mil
             info.totalBytes = figures->totalBytes;
             info.freeBytes = figures->freeBytes;
             info.usedBytes = info.totalBytes - info.freeBytes;
+            info.fileSystemType = figures[i]->fileSystemType;
         }
+        info.remoteOrMemory = (*listed)[i].remoteOrMemory;
+        info.holdsSystem = (*listed)[i].holdsSystem;
         volumes.append(info);
     }
     co_return volumes;

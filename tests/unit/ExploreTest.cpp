@@ -43,6 +43,28 @@ TEST(SpaceRulesTest, ThresholdsAtTheirExactByteValues)
     EXPECT_TRUE(acceptsShared(365'501'716'890));
 }
 
+TEST(SpaceRulesTest, TheSystemReserveIsATenthOfTheVolumeAtMost30GiB)
+{
+    struct Case {
+        qint64 totalBytes;
+        bool holdsSystem;
+        qint64 reserve;
+    };
+    const Case cases[] = {
+        {100 * GiB, true, 10 * GiB},
+        {299 * GiB, true, qint64(29.9 * double(GiB))},
+        {300 * GiB, true, 30 * GiB},
+        {4000 * GiB, true, 30 * GiB},
+        {4000 * GiB, false, 0},
+    };
+    for (const Case& test : cases) {
+        VolumeInfo volume;
+        volume.totalBytes = test.totalBytes;
+        volume.holdsSystem = test.holdsSystem;
+        EXPECT_EQ(SpaceRules::systemReserve(volume), test.reserve) << test.totalBytes;
+    }
+}
+
 struct ExploreTest : ::testing::Test {
     QTemporaryDir dir;
     PlatformLog log;
@@ -236,6 +258,75 @@ TEST_F(ExploreTest, TheAutomaticChoiceFillsOnlyWhatIsMissing)
     EXPECT_EQ(state->destinationError(), ExploreState::destinationEmpty);
 }
 
+// What the automatic choice passes over, whatever their room: FAT, network shares and disks in
+// memory; and on the volume that holds the system, the reserve stays free besides the run.
+TEST_F(ExploreTest, TheAutomaticChoiceKeepsTheSystemReserveAndSkipsFatSharesAndMemory)
+{
+    struct Volume {
+        const char* name;
+        qint64 totalBytes;
+        qint64 freeBytes;
+        const char* type = "ext4";
+        bool remoteOrMemory = false;
+        bool holdsSystem = false;
+    };
+    struct Case {
+        const char* name;
+        QList<Volume> volumes;
+        const char* temporaryOn; // volume name of the Orvane folder chosen, or empty
+        const char* destinationOn;
+    };
+    constexpr qint64 reserve = 30 * GiB; // of every system volume below, 300 GiB or more
+    const Case cases[] = {
+        {"a system volume with room for both and its reserve", {{"c", 1000 * GiB, 380 * GiB, "NTFS", false, true}}, "c", "c"},
+        {"room for both, not with the reserve: the destination alone",
+         {{"c", 1000 * GiB, 360 * GiB, "NTFS", false, true}}, "", "c"},
+        {"the same volume not the system's takes both", {{"c", 1000 * GiB, 360 * GiB, "NTFS"}}, "c", "c"},
+        {"the reserve at the destination's edge, one byte short",
+         {{"c", 1000 * GiB, reserve + 108'877'420'953, "NTFS", false, true}}, "", ""},
+        {"the reserve at the destination's edge", {{"c", 1000 * GiB, reserve + 108'877'420'954, "NTFS", false, true}}, "", "c"},
+        {"a tenth of a small system volume", {{"c", 200 * GiB, 20 * GiB + 108'877'420'954, "ext4", false, true}}, "", "c"},
+        {"one byte short of it", {{"c", 200 * GiB, 20 * GiB + 108'877'420'953, "ext4", false, true}}, "", ""},
+        {"the temporary folder's edge on a system volume",
+         {{"d", 200 * GiB, 150 * GiB}, {"c", 1000 * GiB, reserve + 256'624'295'937, "NTFS", false, true}}, "c", "d"},
+        {"one byte short of it", {{"d", 200 * GiB, 150 * GiB}, {"c", 1000 * GiB, reserve + 256'624'295'936, "NTFS", false, true}},
+         "", "d"},
+        {"FAT32, vfat and msdos first in order are passed over",
+         {{"f", 2000 * GiB, 1900 * GiB, "FAT32"}, {"v", 2000 * GiB, 1900 * GiB, "vfat"}, {"m", 2000 * GiB, 1900 * GiB, "msdos"},
+          {"e", 1000 * GiB, 400 * GiB, "exFAT"}},
+         "e", "e"},
+        {"a share and a RAM disk first in order are passed over",
+         {{"n", 9000 * GiB, 8000 * GiB, "cifs", true}, {"r", 800 * GiB, 800 * GiB, "NTFS", true}, {"e", 1000 * GiB, 400 * GiB}},
+         "e", "e"},
+        {"nothing but FAT, shares and memory", {{"f", 2000 * GiB, 1900 * GiB, "FAT"}, {"n", 9000 * GiB, 8000 * GiB, "nfs4", true}},
+         "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(dir.filePath("volumes")).removeRecursively();
+        VolumeList volumes;
+        for (const Volume& spec : test.volumes) {
+            VolumeInfo info = volume(spec.name, spec.freeBytes);
+            info.totalBytes = spec.totalBytes;
+            info.usedBytes = spec.totalBytes - spec.freeBytes;
+            info.fileSystemType = spec.type;
+            info.remoteOrMemory = spec.remoteOrMemory;
+            info.holdsSystem = spec.holdsSystem;
+            volumes.append(info);
+        }
+        log.volumes = volumes;
+        state = makeState();
+        runTask(state->autoSelectDirectories());
+        const auto folderOn = [&](const char* name) {
+            return *name ? dir.filePath(QStringLiteral("volumes/") + name + "/Orvane") : QString();
+        };
+        EXPECT_EQ(state->temporaryPath(), folderOn(test.temporaryOn));
+        EXPECT_EQ(state->destination().value_or(QString()), folderOn(test.destinationOn));
+        QFile::remove(state->configPath());
+        preferences.openPreferences().setText("lastTempPath", QString());
+    }
+}
+
 TEST_F(ExploreTest, TheAutomaticFoldersArePreparedOffTheUiThread)
 {
     // Preparing a folder asks the file system about each candidate volume, a network drive's
@@ -418,6 +509,78 @@ TEST_F(ExploreTest, TheLaunchAppliesTheSpaceRulesToTheChosenFolders)
     for (const QJsonObject& start : recordedDaemonStarts(record))
         EXPECT_EQ(QDir(start.value("cwd").toString()).canonicalPath(),
                   QFileInfo(platform.paths.daemonExecutablePath()).canonicalPath());
+}
+
+// A run started by hand is refused on FAT, named; one that would leave the system's volume below
+// its reserve asks first, and starts once the user says yes.
+TEST_F(ExploreTest, TheLaunchRefusesFatAndAsksBeforeEatingIntoTheSystemReserve)
+{
+    struct Volume {
+        qint64 freeBytes;
+        const char* type = "ext4";
+        bool holdsSystem = false;
+    };
+    struct Case {
+        const char* name;
+        Volume temporary;
+        std::optional<Volume> destination; // none: both folders on the temporary volume
+        QString temporaryError;
+        QString destinationError;
+        QString question;
+    };
+    const QString fat = ExploreState::temporaryOnSmallFiles;
+    const QString fatDestination = ExploreState::destinationOnSmallFiles;
+    const QString question = ExploreState::reserveText;
+    const QString volumes = QDir::toNativeSeparators(dir.filePath("volumes/"));
+    const Case cases[] = {
+        {"temporary folder on FAT32", {2000 * GiB, "FAT32"}, Volume{500 * GiB}, fat.arg("FAT32"), "", ""},
+        {"destination on vfat", {500 * GiB}, Volume{2000 * GiB, "vfat"}, "", fatDestination.arg("vfat"), ""},
+        {"both on one FAT volume", {2000 * GiB, "FAT"}, std::nullopt, fat.arg("FAT"), "", ""},
+        {"FAT before the room", {GiB, "msdos"}, Volume{GiB}, fat.arg("msdos"), "", ""},
+        {"exFAT is fine", {500 * GiB, "exFAT"}, Volume{500 * GiB, "exFAT"}, "", "", ""},
+        {"both on the system's volume, below its reserve", {360 * GiB, "NTFS", true}, std::nullopt, "", "",
+         question.arg("30", volumes + "t")},
+        {"both on the system's volume, the reserve kept", {371 * GiB, "NTFS", true}, std::nullopt, "", "", ""},
+        {"temporary folder on the system's volume", {250 * GiB, "NTFS", true}, Volume{500 * GiB}, "", "",
+         question.arg("30", volumes + "t")},
+        {"destination on the system's volume", {500 * GiB}, Volume{120 * GiB, "ext4", true}, "", "",
+         question.arg("30", volumes + "d")},
+        {"the space rules come first", {200 * GiB, "NTFS", true}, Volume{500 * GiB}, ExploreState::temporaryTooSmall, "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFile::remove(record);
+        const auto make = [&](const char* name, const Volume& spec) {
+            VolumeInfo info = volume(name, spec.freeBytes);
+            info.totalBytes = 1000 * GiB;
+            info.fileSystemType = spec.type;
+            info.holdsSystem = spec.holdsSystem;
+            return info;
+        };
+        log.volumes = VolumeList{make("t", test.temporary)};
+        if (test.destination)
+            log.volumes->append(make("d", *test.destination));
+        state = makeState();
+        QSignalSpy asked(state.get(), &ExploreState::reserveQuestion);
+        state->setTemporaryPath(folderOn("t", "tmp"));
+        state->selectDestination(folderOn(test.destination ? "d" : "t", "planets"));
+        runTask(state->startExploreTask());
+        EXPECT_EQ(state->temporaryPathError(), test.temporaryError);
+        EXPECT_EQ(state->destinationError(), test.destinationError);
+        const bool passes = test.temporaryError.isEmpty() && test.destinationError.isEmpty();
+        if (!passes || !test.question.isEmpty()) {
+            QTest::qWait(100);
+            EXPECT_TRUE(daemonStarts().isEmpty());
+        }
+        ASSERT_EQ(asked.size(), test.question.isEmpty() ? 0 : 1);
+        if (!test.question.isEmpty()) {
+            EXPECT_EQ(asked[0][0].toString(), test.question);
+            runTask(state->startExploreTask(true)); // the question's OK
+        }
+        if (passes) {
+            EXPECT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+        }
+    }
 }
 
 TEST_F(ExploreTest, RunsAreTrackedInStartOrderUntilTheyEnd)

@@ -254,6 +254,117 @@ TEST_F(MountedVolumes, AFolderIsJudgedByTheFileSystemThatHoldsItNotByTheWayToIt)
     EXPECT_EQ(freePlanetSlots(ours), freePlanetSlots({ours[1]}) + freePlanetSlots({ours[2]}));
 }
 
+// FAT holds no file of 4 GiB or more: however much room a FAT32 volume has, no planet and no
+// run's temporary files go there. The kernel's name for the file system says so.
+TEST_F(MountedVolumes, FatVolumesAreRefusedByNameAndPassedOverByTheAutomaticChoice)
+{
+    REQUIRE_TOOL("mkfs.fat");
+    // FAT is a module of its own, which a small kernel (a virtual machine's) may leave out.
+    QFile known(QStringLiteral("/proc/filesystems"));
+    const QByteArray kinds = known.open(QIODevice::ReadOnly) ? known.readAll() : QByteArray();
+    if (!kinds.contains("\tvfat\n") || !kinds.contains("\tmsdos\n"))
+        GTEST_SKIP() << "this kernel mounts no vfat or msdos";
+    LoopVolume big(dir.filePath("big.img"), dir.filePath("big"), 600);
+    ASSERT_TRUE(big.isMounted()) << big.error().toStdString();
+    Mounts mounts;
+    // A FAT32 volume as large as the ext4 one (sparse: only its tables are written), and a
+    // small FAT one mounted as "msdos".
+    const auto fatImage = [&](const char* name, qint64 size, const QStringList& format) {
+        const QString image = dir.filePath(name);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            return QStringLiteral("cannot make ") + image;
+        file.close();
+        return runTool("mkfs.fat", format + QStringList{image});
+    };
+    ASSERT_EQ(fatImage("fat32.img", 600 * GiB, {"-F", "32", "-s", "64"}), "");
+    ASSERT_EQ(fatImage("fat16.img", GiB, {"-F", "16"}), "");
+    ASSERT_EQ(mounts.mount({"-o", "loop", dir.filePath("fat32.img")}, dir.filePath("fat")), "");
+    ASSERT_EQ(mounts.mount({"-t", "msdos", "-o", "loop", dir.filePath("fat16.img")}, dir.filePath("dos")), "");
+    for (const char* folder : {"big/tmp", "big/planets", "fat/tmp", "fat/planets", "dos/tmp"})
+        QDir().mkpath(dir.filePath(folder));
+
+    VolumeSourceLinux source;
+    const VolumeList ours = ourVolumes(source);
+    ASSERT_EQ(ours.size(), 3);
+    const auto fat = std::find_if(ours.begin(), ours.end(), [&](const VolumeInfo& v) { return v.root == dir.filePath("fat"); });
+    ASSERT_NE(fat, ours.end());
+    EXPECT_EQ(fat->fileSystemType, "vfat");
+    ASSERT_GT(double(fat->freeBytes), 365'501'716'889.6); // room enough for both folders
+
+    struct Case {
+        const char* temporary;
+        const char* destination;
+        QString temporaryError;
+        QString destinationError;
+    };
+    const QString vfat = "vfat";
+    const Case cases[] = {
+        {"fat/tmp", "big/planets", QString(ExploreState::temporaryOnSmallFiles).arg(vfat), ""},
+        {"big/tmp", "fat/planets", "", QString(ExploreState::destinationOnSmallFiles).arg(vfat)},
+        {"fat/tmp", "fat/planets", QString(ExploreState::temporaryOnSmallFiles).arg(vfat), ""},
+        // Its name, not its want of room, is what the small one is refused for.
+        {"dos/tmp", "big/planets", QString(ExploreState::temporaryOnSmallFiles).arg("msdos"), ""},
+        {"big/tmp", "big/planets", "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.temporary) + " -> " + test.destination);
+        const Launch result = launch(dir.filePath(test.temporary), dir.filePath(test.destination));
+        EXPECT_EQ(result.temporaryError, test.temporaryError);
+        EXPECT_EQ(result.destinationError, test.destinationError);
+        EXPECT_EQ(result.started, test.temporaryError.isEmpty() && test.destinationError.isEmpty());
+    }
+
+    // The FAT32 volume first in order: the automatic choice takes the ext4 one for both.
+    log.volumes = VolumeList{*fat};
+    for (const VolumeInfo& volume : ours)
+        if (volume.root != fat->root)
+            log.volumes->append(volume);
+    auto state = makeState();
+    runTask(state->autoSelectDirectories());
+    EXPECT_EQ(state->destination(), dir.filePath("big/Orvane"));
+    EXPECT_EQ(state->temporaryPath(), dir.filePath("big/Orvane"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("fat/Orvane")));
+}
+
+// The volumes that hold / and the home keep a reserve of 10 % of their size, at most 30 GiB, free
+// after the automatic choice's run: a 360 GiB volume with room for both folders takes only the
+// destination when it holds the home.
+TEST_F(MountedVolumes, TheVolumesOfRootAndTheHomeKeepAReserveFromTheAutomaticChoice)
+{
+    LoopVolume disk(dir.filePath("disk.img"), dir.filePath("disk"), 360);
+    ASSERT_TRUE(disk.isMounted()) << disk.error().toStdString();
+    const QByteArray home = qgetenv("HOME");
+    struct RestoreHome {
+        QByteArray value;
+        ~RestoreHome() { qputenv("HOME", value); }
+    } restore{home};
+
+    for (const bool homeOnIt : {false, true}) {
+        SCOPED_TRACE(homeOnIt ? "the home on the volume" : "the home elsewhere");
+        QDir(dir.filePath("disk/Orvane")).removeRecursively();
+        qputenv("HOME", homeOnIt ? dir.filePath("disk/ann").toLocal8Bit() : dir.filePath("ann").toLocal8Bit());
+        VolumeSourceLinux source;
+        const VolumeList all = runTask(source.queryVolumes());
+        const auto root = std::find_if(all.begin(), all.end(), [](const VolumeInfo& v) { return v.root == "/"; });
+        ASSERT_NE(root, all.end());
+        EXPECT_TRUE(root->holdsSystem);
+        const VolumeList ours = ourVolumes(source);
+        ASSERT_EQ(ours.size(), 1);
+        EXPECT_EQ(ours[0].fileSystemType, "ext4"); // the kernel's name, which tells FAT too
+        EXPECT_EQ(ours[0].holdsSystem, homeOnIt);
+        // Room for both folders, but not with the reserve kept besides.
+        ASSERT_GT(double(ours[0].freeBytes), 365'501'716'889.6);
+        ASSERT_LT(double(ours[0].freeBytes), 365'501'716'889.6 + 30.0 * GiB);
+
+        log.volumes = ours;
+        auto state = makeState();
+        runTask(state->autoSelectDirectories());
+        EXPECT_EQ(state->destination(), dir.filePath("disk/Orvane"));
+        EXPECT_EQ(state->temporaryPath(), homeOnIt ? QString() : dir.filePath("disk/Orvane"));
+    }
+}
+
 // Helper programs that this process started and that have not been reaped.
 int helpersOfThisProcess()
 {

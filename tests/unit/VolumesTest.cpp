@@ -40,6 +40,20 @@ TEST(MountTable, KeepsBlockDevicesAndNetworkSharesOnly)
     EXPECT_EQ(kept, (QStringList{"/=/dev/vda", "/media/ann/My Disk=/dev/sdb1", "/mnt/nas=nas:/export"}));
 }
 
+TEST(MountTable, TellsTheKernelsRamDisksFromDisks)
+{
+    const QByteArray mountInfo =
+        "40 27 1:0 / /mnt/ram rw - ext4 /dev/ram0 rw\n"
+        "41 27 252:1 / /mnt/z rw - xfs /dev/zram12 rw\n"
+        "42 27 8:17 / /mnt/disk rw - ext4 /dev/sdb1 rw\n"
+        "43 27 8:18 / /mnt/name rw - ext4 /dev/disk/by-label/ramdisk rw\n";
+    QStringList ram;
+    for (const MountEntry& entry : parseMountInfo(mountInfo))
+        if (isRamDiskMount(entry))
+            ram << entry.mountPoint;
+    EXPECT_EQ(ram, (QStringList{"/mnt/ram", "/mnt/z"}));
+}
+
 TEST(MountTable, NamesEachFileSystemByItsDeviceAndKeepsOnlyTheTopMountOfAPoint)
 {
     // Two subvolumes and a bind mount of one btrfs; /mnt/x mounted over with another disk.

@@ -294,4 +294,33 @@ TEST_F(HomeTest, AFirstRunOffersToExploreFollowsTheRunAndSignOutEndsEverything)
     EXPECT_TRUE(home()->explore().tasks().empty());
 }
 
+// A run started by hand that would leave the system's volume below its reserve asks first; OK
+// starts it after all.
+TEST_F(HomeTest, ARunThatEatsIntoTheSystemReserveAsksFirst)
+{
+    VolumeInfo system = roomyVolume(volumes.path());
+    system.totalBytes = 1000ll << 30;
+    system.freeBytes = 360ll << 30; // room for a run's 340.4 GiB, not with 30 GiB besides
+    system.usedBytes = system.totalBytes - system.freeBytes;
+    system.holdsSystem = true;
+    client.log().volumes = VolumeList{system};
+    client.start();
+    HomeScreen* page = home();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->startFinished() && page->explore().destination(); }));
+    // The automatic choice kept the reserve: the destination alone went there.
+    EXPECT_EQ(page->explore().temporaryPath(), QString());
+    if (page->questionDialog())
+        page->questionDialog()->close();
+    page->explore().setTemporaryPath(*page->explore().destination());
+    page->showPage(HomeScreen::Explore);
+    page->findChild<QPushButton*>("startTaskButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->questionDialog() && page->questionDialog()->isVisible(); }));
+    EXPECT_EQ(page->questionDialog()->findChild<QLabel*>("dialogTitle")->text(), ExploreState::reserveTitle);
+    EXPECT_TRUE(page->explore().tasks().empty());
+    page->questionDialog()->findChild<QPushButton*>("okButton")->click();
+    EXPECT_TRUE(waitUntil([&] { return page->explore().tasks().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !page->questionDialog() || !page->questionDialog()->isVisible(); }));
+}
+
 } // namespace

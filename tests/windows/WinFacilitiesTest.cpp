@@ -207,6 +207,10 @@ TEST(Volumes, DriveLettersWithTheirSizesLongestRootsFirst)
         if (i > 0)
             EXPECT_GE((*volumes)[i - 1].root.size(), volume.root.size());
         sawC = sawC || volume.root == L"C:";
+        // The Windows folder lies on C: here; each ready drive names its file system's kind.
+        EXPECT_EQ(volume.holdsSystem, volume.root == L"C:") << std::string(volume.root.begin(), volume.root.end());
+        EXPECT_FALSE(volume.fileSystemType.empty());
+        EXPECT_FALSE(volume.remoteOrMemory);
     }
     EXPECT_TRUE(sawC);
 }

@@ -107,9 +107,17 @@ class Run:
     @staticmethod
     def lines(path):
         try:
-            return [json.loads(line) for line in Path(path).read_text().splitlines() if line.strip()]
+            raw = Path(path).read_bytes().splitlines()
         except FileNotFoundError:
             return []
+        # The simulated daemon writes its record in the ANSI code page: a profile's "José" is
+        # not UTF-8 there.
+        def text(line):
+            try:
+                return line.decode()
+            except UnicodeDecodeError:
+                return line.decode('cp1252')
+        return [json.loads(text(line)) for line in raw if line.strip()]
 
     def api_calls(self, path):
         return [r for r in self.lines(self.requests) if r['path'] == path]
@@ -134,7 +142,11 @@ class Run:
                 continue
             if ') Z ' in stat or f'WINEPREFIX={self.prefix}'.encode() not in environ:
                 continue
-            program = command[0].decode(errors='replace').replace('\\', '/').lower() if command else ''
+            # A program path with blanks (a profile such as "José Ünal") may come quoted or cut at
+            # its blanks: the path is what runs up to its ".exe".
+            text = b' '.join(command).decode(errors='replace').replace('\\', '/').lower()
+            end = text.find('.exe')
+            program = text[:end + 4].strip('"') if end >= 0 else text
             if program.rsplit('/', 1)[-1] == image.lower():
                 found.append(int(entry.name))
         return found

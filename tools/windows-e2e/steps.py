@@ -23,6 +23,9 @@ def all_steps(run):
     run.start_service()
     run.make_prefix()
     volume = make_volume(run)
+    if os.environ.get('ORVANE_E2E_ONLY') == 'users-pcs':  # a quicker loop over those steps alone
+        users_pcs(run, volume)
+        return
     run.install()
     step(run, signatures)
     step(run, first_use, volume)
@@ -37,6 +40,7 @@ def all_steps(run):
     step(run, silent_install_over_a_running_client)
     step(run, working_set)
     step(run, uninstall_ends_a_running_client)
+    users_pcs(run, volume)
 
 
 def step(run, action, *arguments):
@@ -708,3 +712,177 @@ def uninstall_ends_a_running_client(run):
     run.check('the uninstall entry is gone', run.registry_value(
         'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane', 'DisplayName') is None)
     run.check("and leaves the user's data", (run.profile() / 'AppData/Roaming/Orvane/preferences.json').exists())
+
+
+# ----- users' PCs as they vary: a profile with accents, Downloads moved, long paths -----
+# These steps run last, in a prefix of their own whose user is "José Ünal" (Wine names the
+# profile after the Unix user name it is given). No FAT32 drive: Wine names a drive's file system
+# after the Unix one below it, and this kernel mounts no vfat (a FAT32 image as the drive's
+# device still reads "NTFS"); the refusal is shown by the rules' tests.
+ACCENTED_USER = 'José Ünal'
+DOWNLOADS_ID = '{374DE290-123F-4565-9164-39C4925E467B}'
+
+
+def users_pcs(run, volume):
+    """Users' PCs as they vary, in a prefix of their own."""
+    print('---- accented_profile', flush=True)
+    try:
+        accented_profile(run, volume)
+    except Failed as failure:
+        print(f'     step stopped: {failure}', flush=True)
+        return
+    step(run, accented_profile_first_use)
+    step(run, accented_profile_update)
+    step(run, moved_downloads_update)
+    step(run, long_planet_folder)
+
+
+def folder_of_drive(run, letter):
+    return Path(os.readlink(run.prefix / 'dosdevices' / f'{letter.lower()}:'))
+
+
+def stop_and_edit_config(run, directories, temporary):
+    """The planet folders of config.yaml and the remembered temporary folder, written while no
+    client runs, as a user's earlier choices."""
+    run.stop_clients()
+    support = run.profile() / 'AppData/Roaming/Orvane'
+    support.mkdir(parents=True, exist_ok=True)
+    (support / 'config.yaml').write_text('directories:\n' + ''.join(f"  - '{d}'\n" for d in directories),
+                                         encoding='utf-8')
+    preferences = support / 'preferences.json'
+    values = json.loads(preferences.read_text(encoding='utf-8')) if preferences.exists() else {}
+    values['lastTempPath'] = temporary
+    preferences.write_text(json.dumps(values), encoding='utf-8')
+
+
+def accented_profile(run, volume):
+    """A prefix whose user has accents and a space in the name, with D: a roomy drive for planets
+    and E: another drive; the client is installed there as before."""
+    subprocess.run(['wineserver', '-k'], env=run.env())  # the first prefix's
+    os.environ['USER'] = ACCENTED_USER  # what Wine names the profile after (run.env copies it)
+    run.user = ACCENTED_USER
+    run.prefix = run.root / 'prefix-accented'
+    run.make_prefix()
+    run.require(f'the profile folder is "{ACCENTED_USER}"', run.profile().is_dir(),
+                str(list((run.prefix / 'drive_c/users').iterdir())))
+    roomy = volume.parent / 'drive-accented'
+    roomy.mkdir()
+    os.symlink(roomy, run.prefix / 'dosdevices/d:')
+    other = run.root / 'drive-e'
+    other.mkdir()
+    os.symlink(other, run.prefix / 'dosdevices/e:')
+    subprocess.run(['wineserver', '-k'], env=run.env())
+    subprocess.run(['wineserver', '-w'], env=run.env())
+    run.install()
+
+
+def accented_profile_first_use(run):
+    """Sign-in, the key sealed with DPAPI under the profile and read back after a restart, and the
+    first run's planet folder."""
+    client, window = first_start(run)
+    manual_sign_in(run, window)
+    question = run.find_word(window, 'Planets?', 20)
+    run.check('the first-run question comes up under the accented profile', question is not None)
+    if question:
+        run.key('Return')
+    else:
+        run.click_word(window, 'Explore')
+        run.click_word(window, 'Start')
+    plotted = run.wait_until(run.plotting_starts, 60)
+    run.require('a plotting run starts', bool(plotted))
+    temporary, destination = plotted[-1]['args']
+    run.check('into D:\\Orvane', temporary.upper() == 'D:\\ORVANE' and destination.upper() == 'D:\\ORVANE',
+              str(plotted[-1]['args']))
+    planet = run.wait_until(lambda: list(folder_of_drive(run, 'd').rglob('*.planet')), 150)
+    run.check('the run writes its planet there', bool(planet))
+
+    before = len(run.api_calls('/api/signin'))
+    run.stop_clients()
+    run.start_client()
+    signed = run.wait_until(lambda: len(run.api_calls('/api/signin')) > before, 60)
+    run.require('after a restart the stored account signs in by itself', bool(signed))
+    body = json.loads(run.api_calls('/api/signin')[-1]['bodyText'])
+    run.check('with the key unsealed by DPAPI under the accented profile',
+              body == {'username': DEMO_NAME, 'apikey': DEMO_KEY}, str(body))
+
+
+def downloaded_update_in(run, folder, label, screenshot):
+    """The update offered, the installer downloaded into `folder` and checked."""
+    run.stop_clients()
+    target = folder / 'Orvane_Setup.exe'
+    target.unlink(missing_ok=True)
+    run.write_scenario(update=run.args.installer_standin)
+    try:
+        calls = len(run.api_calls('/download/Orvane_Setup.exe'))
+        client_and_window(run)
+        served = Path(run.args.installer_standin).read_bytes()
+        fetched = run.wait_until(lambda: len(run.api_calls('/download/Orvane_Setup.exe')) > calls
+                                 and target.exists() and target.read_bytes() == served, 90)
+        dialogs = run.wait_until(lambda: run.visible_windows('^Update available$'), 30)
+        if dialogs:
+            run.nudge(dialogs[0])
+            run.screenshot(screenshot)
+        run.check(f'the update lands in {label}', bool(fetched),
+                  str(list(folder.iterdir())[:5]) if folder.is_dir() else 'no such folder')
+        run.check('and is offered', bool(dialogs))
+    finally:
+        run.write_scenario()
+    return target
+
+
+def accented_profile_update(run):
+    downloads = run.profile() / 'Downloads'
+    downloaded_update_in(run, downloads, f'C:\\users\\{ACCENTED_USER}\\Downloads', 'update-offer-accented-profile')
+
+
+def moved_downloads_update(run):
+    """Downloads moved to another drive, as Explorer's Location tab does: the User Shell Folders
+    value of the Downloads known folder."""
+    run.stop_clients()
+    moved = folder_of_drive(run, 'e') / 'Moved Downloads'
+    moved.mkdir(exist_ok=True)
+    code = run.wine('reg', 'add', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders',
+                    '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', 'E:\\Moved Downloads', '/f')
+    run.require('Downloads is moved to E: in the registry', code == 0, f'reg exit {code}')
+    own = run.profile() / 'Downloads/Orvane_Setup.exe'
+    own.unlink(missing_ok=True)  # the earlier step's
+    downloaded_update_in(run, moved, 'Downloads moved to E:', 'update-offer-moved-downloads')
+    run.check("and not in the profile's own Downloads", not own.exists())
+
+
+def long_planet_folder(run):
+    """A planet folder nested past 300 characters: counted, and a run goes into it."""
+    drive = folder_of_drive(run, 'd')
+    parts = ['planets of a user who likes long and descriptive folder names'] * 5
+    deep = drive.joinpath(*parts)
+    deep.mkdir(parents=True)
+    for name in ('first.planet', 'second.planet'):
+        (deep / name).write_text('planet')
+    windows_path = 'D:\\' + '\\'.join(parts)
+    run.require('the folder is past 300 characters', len(windows_path) > 300, str(len(windows_path)))
+    stop_and_edit_config(run, [windows_path], 'D:\\Orvane')
+    starts = len(run.plotting_starts())
+    window = client_and_window(run)
+    run.require('the side menu opens Explore', run.click_word(window, 'Explore', 30))
+
+    def count():
+        words = [w for w, _, _ in run.words(window)]
+        for i, word in enumerate(words[:-1]):
+            if word.strip(':') == 'local':
+                return words[i + 1]
+        return None
+    run.wait_until(lambda: count() == '2', 20, 1)
+    run.screenshot('explore-long-path')
+    run.check('its two planets are counted', count() == '2', str(count()))
+    # OCR of the whole window may miss white on blue: the button is read by itself.
+    missed = run.click_button(window, BLUE, 'Start New Task')
+    run.require('Start New Task is there', missed is None or run.click_word(window, 'Start'), f'buttons {missed}')
+    plotted = run.wait_until(lambda: run.plotting_starts()[starts:], 60)
+    run.require('a run starts', bool(plotted))
+    run.check('into the long folder', plotted[0]['args'][1] == windows_path, str(plotted[0]['args']))
+    made = run.wait_until(lambda: len(list(deep.glob('*.planet'))) == 3, 150)
+    run.check('the run writes its planet there', bool(made), str(list(deep.iterdir())))
+    if made:
+        run.key('Escape')  # the next-run question
+        recounted = run.wait_until(lambda: count() == '3', 20, 1)
+        run.check('and the count takes it in', bool(recounted), str(count()))

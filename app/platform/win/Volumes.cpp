@@ -76,8 +76,23 @@ std::optional<std::vector<Volume>> listDrives()
             if (WNetGetConnectionW(letter.c_str(), remote, &length) == NO_ERROR)
                 volume.root = remote;
         }
+        volume.remoteOrMemory = type == DRIVE_REMOTE || type == DRIVE_RAMDISK;
         volume.fileSystem = fileSystemOf(letter, type, volume.root);
         volumes.push_back(volume);
+    }
+    // The Windows folder's drive, and every letter that reaches its file system (SUBST).
+    wchar_t windowsFolder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemWindowsDirectoryW(windowsFolder, MAX_PATH + 1);
+    if (length >= 2 && length <= MAX_PATH && windowsFolder[1] == L':') {
+        std::wstring systemLetter{windowsFolder[0], L':'};
+        CharUpperBuffW(systemLetter.data(), 1);
+        std::wstring systemFileSystem;
+        for (const Volume& volume : volumes)
+            if (volume.device == systemLetter)
+                systemFileSystem = volume.fileSystem;
+        for (Volume& volume : volumes)
+            volume.holdsSystem = volume.device == systemLetter ||
+                                 (!systemFileSystem.empty() && volume.fileSystem == systemFileSystem);
     }
     std::stable_sort(volumes.begin(), volumes.end(),
                      [](const Volume& a, const Volume& b) { return a.root.size() > b.root.size(); });
@@ -92,6 +107,9 @@ bool readDriveFigures(Volume& volume)
         return false;
     volume.totalBytes = total.QuadPart;
     volume.freeBytes = freeToUser.QuadPart;
+    wchar_t kind[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(rootDir.c_str(), nullptr, 0, nullptr, nullptr, nullptr, kind, MAX_PATH + 1))
+        volume.fileSystemType = kind;
     return true;
 }
 

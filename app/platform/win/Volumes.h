@@ -15,6 +15,9 @@ struct Volume {
     std::wstring fileSystem;
     std::uint64_t totalBytes = 0;
     std::uint64_t freeBytes = 0;
+    bool remoteOrMemory = false; // a mapped network drive or a RAM disk
+    bool holdsSystem = false;    // it reaches the file system of the Windows folder
+    std::wstring fileSystemType; // "NTFS", "exFAT", "FAT32" ...; empty when the drive does not say
 };
 
 // The file system behind a drive letter ("C:") of the given type (GetDriveTypeW), and the
@@ -22,11 +25,13 @@ struct Volume {
 std::wstring fileSystemOf(const std::wstring& letter, unsigned type, const std::wstring& root);
 
 // Local drive letters and mapped network drives, without their sizes, longer roots first
-// (equal lengths keep the system's order). None when the system cannot be asked.
+// (equal lengths keep the system's order), the one of the Windows folder marked. None when the
+// system cannot be asked.
 std::optional<std::vector<Volume>> listDrives();
 
-// The size and free space of the drive `volume.device`; false when it is not ready (an empty
-// card reader). On a mapped drive whose server has gone away this may take very long.
+// The size and free space of the drive `volume.device`, and the kind of its file system; false
+// when it is not ready (an empty card reader). On a mapped drive whose server has gone away this
+// may take very long.
 bool readDriveFigures(Volume& volume);
 
 // listDrives with their sizes; drives that are not ready are left out.
