@@ -131,7 +131,7 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumesWithin(std::chrono::mil
             info.totalBytes = figures->totalBytes;
             info.freeBytes = figures->freeBytes;
             info.usedBytes = info.totalBytes - info.freeBytes;
-            info.fileSystemType = figures[i]->fileSystemType;
+            info.fileSystemType = figures->fileSystemType;
         }
         info.remoteOrMemory = (*listed)[i].remoteOrMemory;
         info.holdsSystem = (*listed)[i].holdsSystem;
