@@ -156,8 +156,10 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
     order.clear();
     for (QWidget* widget : tabChain(home->findChild<QWidget*>("launchAtStartup"), home->findChild<QWidget*>("settingsPage")))
         order << widget->objectName();
-    EXPECT_EQ(order, (QStringList{"launchAtStartup", "keepAwakeWhileCreating", "keepAwakeWhileMining",
-                                  "checkUpdateButton", "signOutButton"}));
+    EXPECT_EQ(order, (QStringList{"launchAtStartup", "keepAwakeWhileCreating", "keepAwakeWhileMining", "keepHistory",
+                                  "clearHistoryButton", "checkUpdateButton", "signOutButton", "notificationsPaused",
+                                  "notifyCrystals", "notifyPlanetsDown", "notifyCriticalEvents", "notifyMining",
+                                  "notifyExploring", "notifyUpdate", "notifyService"}));
 
     // Every control a screen reader meets has a name, on every page and on the sign-in page.
     QStringList unnamed;
