@@ -346,8 +346,9 @@ void HomeScreen::openNotifiedPage()
 void HomeScreen::onCountersAccepted(const QStringList& before, const QStringList& after)
 {
     m_notifier->countersChanged(before, after);
-    if (m_history->record(after))
-        m_dashboard->showHistory(m_history->rows());
+    m_history->record(after);
+    // Drawn again at each answer, new row or not: the days move on.
+    m_dashboard->showHistory(m_history->rows());
 }
 
 void HomeScreen::onFlagToggled(const char* key, bool on)

@@ -132,39 +132,45 @@ HistoryChart::HistoryChart(QWidget* parent) : QWidget(parent), m_zone(QTimeZone:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
+    // The title and "Export…" above, the choice of days under them: narrow windows have room.
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QLatin1String(heading), this);
     QFont font = title->font();
     font.setPixelSize(18);
     font.setWeight(QFont::Medium);
     title->setFont(font);
-    head->addWidget(title);
-    auto* legend = new QLabel(QStringLiteral("<span style='color:%1'>■</span> crystals gained "
-                                             "&nbsp;<span style='color:%2'>●</span> planets online")
-                                  .arg(crystalColor.name(), planetColor.name()),
-                              this);
-    legend->setObjectName(QStringLiteral("historyLegend"));
-    legend->setProperty("role", QStringLiteral("caption"));
-    head->addWidget(legend, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    head->addWidget(title, 1);
+    QPushButton* exportButton = PageParts::button(QStringLiteral("Export…"), "exportHistoryButton", this);
+    connect(exportButton, &QPushButton::clicked, this, &HistoryChart::exportClicked);
+    head->addWidget(exportButton);
+    layout->addLayout(head);
+    auto* choice = new QHBoxLayout;
     m_week = PageParts::button(QStringLiteral("7 days"), "historyWeek", this, "flat");
     m_month = PageParts::button(QStringLiteral("30 days"), "historyMonth", this, "flat");
     auto* group = new QButtonGroup(this);
     for (QPushButton* button : {m_week, m_month}) {
         button->setCheckable(true);
         group->addButton(button);
-        head->addWidget(button);
+        choice->addWidget(button);
     }
     m_week->setChecked(true);
     connect(m_week, &QPushButton::clicked, this, [this] { setSpan(7); });
     connect(m_month, &QPushButton::clicked, this, [this] { setSpan(30); });
-    QPushButton* exportButton = PageParts::button(QStringLiteral("Export…"), "exportHistoryButton", this);
-    connect(exportButton, &QPushButton::clicked, this, &HistoryChart::exportClicked);
-    head->addWidget(exportButton);
-    layout->addLayout(head);
+    choice->addStretch(1);
+    layout->addLayout(choice);
     m_plot = new HistoryPlot(this);
     m_plot->setObjectName(QStringLiteral("historyPlot"));
     layout->addWidget(m_plot);
+    auto* legend = new QLabel(QStringLiteral("<span style='color:%1'>■</span> crystals gained per day "
+                                             "&nbsp;<span style='color:%2'>●</span> planets online")
+                                  .arg(crystalColor.name(), planetColor.name()),
+                              this);
+    legend->setObjectName(QStringLiteral("historyLegend"));
+    legend->setProperty("role", QStringLiteral("caption"));
+    legend->setWordWrap(true);
+    layout->addWidget(legend);
     m_summary = new QLabel(this);
+    m_summary->setWordWrap(true);
     m_summary->setObjectName(QStringLiteral("historySummary"));
     m_summary->setProperty("role", QStringLiteral("caption"));
     layout->addWidget(m_summary);

@@ -51,11 +51,21 @@ void writeMonthOfHistory(const QString& folder)
 {
     QList<CounterRow> rows;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    double crystals = 650;
+    QList<double> gains;
+    double total = 0;
     for (int hours = 30 * 24; hours > 0; hours -= 2) {
         const int day = hours / 24;
         const int planets = day >= 12 && day < 16 ? 9 : 12;
-        crystals += planets * (0.08 + 0.06 * ((hours * 7) % 5));
+        gains.append(planets * (0.08 + 0.06 * ((hours * 7) % 5)));
+        total += gains.last();
+    }
+    // Ending a little below the demo service's 1534.5, which the start's poll adds today.
+    double crystals = 1534.5 - 2 - total;
+    int i = 0;
+    for (int hours = 30 * 24; hours > 0; hours -= 2) {
+        const int day = hours / 24;
+        const int planets = day >= 12 && day < 16 ? 9 : 12;
+        crystals += gains[i++];
         rows.append({now.addSecs(-hours * 3600), {QString::number(planets), QStringLiteral("0"),
                                                     QString::number(crystals, 'f', 1), QStringLiteral("3")}});
     }

@@ -45,9 +45,10 @@ TEST_F(CounterHistoryTest, OnlyChangedCountersAddARowAsSentWithUtcTimes)
 
 TEST_F(CounterHistoryTest, ATornLastLineIsDroppedAndTheNextRowRepairsTheFile)
 {
+    // Cut inside its last value: all five columns are there, the invitees 12 read as 1.
     writeFile(history.filePath(), "time,planets,critical_events,crystals,invitees\n"
                                   "2026-03-01T07:00:00Z,3,0,10,1\n"
-                                  "2026-03-01T07:10:00Z,3,0,1");
+                                  "2026-03-01T07:10:00Z,3,0,11,1");
     ASSERT_EQ(history.rows().size(), 1);
     EXPECT_EQ(history.rows()[0].values[2], "10");
     EXPECT_TRUE(history.record(counters("11")));

@@ -11,6 +11,14 @@
 
 namespace {
 
+// Wine 8 accepts both IDs and keeps neither: GetCurrentProcessExplicitAppUserModelID is not
+// implemented, and a shortcut's property store answers SetValue without storing the value. The
+// read-back is Windows' alone.
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
+}
+
 // A shortcut to `target` as the installer makes one (NSIS's CreateShortCut: IShellLink saved
 // through IPersistFile).
 bool makeShortcut(const std::wstring& path, const std::wstring& target)
@@ -35,6 +43,8 @@ bool makeShortcut(const std::wstring& path, const std::wstring& target)
 TEST(AppUserModel, TheProcessTakesTheProgramsId)
 {
     ASSERT_TRUE(win::setProcessAppUserModelId());
+    if (underWine())
+        GTEST_SKIP() << "Wine does not report the process's ID back";
     EXPECT_EQ(win::processAppUserModelId(), std::wstring(win::appUserModelId));
 }
 
@@ -46,7 +56,8 @@ TEST(AppUserModel, TheShortcutCarriesTheIdAndStillLeadsToTheProgram)
     ASSERT_TRUE(makeShortcut(shortcut, target));
     EXPECT_EQ(win::shortcutAppUserModelId(shortcut), std::nullopt);
     ASSERT_TRUE(win::setShortcutAppUserModelId(shortcut));
-    EXPECT_EQ(win::shortcutAppUserModelId(shortcut), std::wstring(win::appUserModelId));
+    if (!underWine())
+        EXPECT_EQ(win::shortcutAppUserModelId(shortcut), std::wstring(win::appUserModelId));
 
     // Written into the file, beside the target, which stays.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
