@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include "platform/win/AppUserModel.h"
 #include "platform/win/ConsoleForOutput.h"
 #include "platform/win/WinText.h"
 
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr char appLibraryPath[] = "data/app.so";
+#ifdef Q_OS_WIN
+constexpr char setShortcutIdArgument[] = "--set-shortcut-id";
+#endif
 
 QStringList collectArguments()
 {
@@ -77,6 +81,13 @@ int main(int argc, char* argv[])
     // A drive without a medium (an empty card reader) answers the volume queries with an error
     // instead of a system dialog that would hold the asking thread until someone clicks it.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // Before any window: the taskbar and the notifications take the program's identity.
+    win::setProcessAppUserModelId();
+    // The installer's step after it makes the Start-menu shortcut: the same identity on it.
+    // Handled before anything else starts, so no running client hears of it.
+    if (const QStringList early = collectArguments();
+        early.size() == 2 && early[0] == QLatin1String(setShortcutIdArgument))
+        return win::setShortcutAppUserModelId(early[1].toStdWString()) ? 0 : 1;
 #endif
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it

@@ -200,8 +200,15 @@ QCoro::Task<> ExploreQueue::pass()
             else
                 next.states.insert(folder, FolderState::Waiting);
         }
+        auto allFull = [](const QHash<QString, FolderState>& states) {
+            return !states.isEmpty() && std::all_of(states.cbegin(), states.cend(),
+                                                    [](FolderState state) { return state == FolderState::Full; });
+        };
+        const bool filled = allFull(next.states) && !allFull(m_states);
         m_states = next.states;
         ++m_passes;
+        if (filled)
+            emit everyFolderFull();
         if (m_context.isShown())
             m_context.redraw();
     } while (m_passAgain);

@@ -82,6 +82,10 @@ public:
     };
     static Plan plan(const Input& input);
 
+signals:
+    // A pass found every listed folder's disk full, where the pass before had not.
+    void everyFolderFull();
+
 private:
     QCoro::Task<> pass();
     void store();

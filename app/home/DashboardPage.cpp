@@ -2,6 +2,7 @@
 
 #include "shell/AccountRecords.h"
 #include "mining/DashboardPanels.h"
+#include "mining/HistoryChart.h"
 #include "ui/PageParts.h"
 
 #include <QBoxLayout>
@@ -35,7 +36,13 @@ DashboardPage::DashboardPage(const AccountRecords& records, std::function<void(i
         grid->addWidget(card, i / 2, i % 2);
         m_cards.append(card);
     }
-    m_body->addLayout(grid, 5);
+    // The history of the counters under their cards.
+    auto* counters = new QVBoxLayout;
+    counters->setSpacing(16);
+    counters->addLayout(grid);
+    m_history = new HistoryChart(content);
+    counters->addWidget(m_history);
+    m_body->addLayout(counters, 5);
     m_panel = new ExtraCrystalsPanel(std::move(onExtraTap), content);
     m_body->addWidget(m_panel, 3, Qt::AlignTop);
     column->addLayout(m_body);
@@ -66,4 +73,9 @@ void DashboardPage::refresh()
     if (anything)
         m_panel->display(m_records.extraCrystalItems);
     m_panel->setVisible(anything);
+}
+
+void DashboardPage::showHistory(const QList<CounterRow>& rows)
+{
+    m_history->setRows(rows, QDate::currentDate(), QTimeZone::systemTimeZone());
 }

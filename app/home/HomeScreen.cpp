@@ -8,13 +8,17 @@
 #include "explore/ExploreState.h"
 #include "SettingsPage.h"
 #include "SideMenu.h"
+#include "mining/CounterHistory.h"
 #include "mining/DaemonSupervisor.h"
+#include "mining/EventNotifier.h"
+#include "mining/HistoryChart.h"
 #include "mining/StatusPoll.h"
 #include "mining/UpdateOffer.h"
 #include "platform/FolderPicker.h"
 #include "platform/LaunchAtStartup.h"
 #include "platform/SleepBlock.h"
 #include "platform/Tray.h"
+#include "platform/AtomicFile.h"
 #include "platform/VolumeSource.h"
 #include "platform/WindowManager.h"
 #include "shell/ClientApp.h"
@@ -22,6 +26,7 @@
 #include "ui/LoadingOverlay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
@@ -65,7 +70,17 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(&app, &ClientApp::exiting, m_supervisor, &DaemonSupervisor::stop);
     m_offer = new UpdateOffer({app.preferenceLoader(), platform.runsServiceInstaller, platform.paths.downloadsFolder,
                                {app.config().tls, app.config().serviceLimits.stallMs}, isShown, redrawIfAlive,
-                               [&app] { app.overlay().hideBusy(); }, [&app] { app.windowManager().reveal(); },
+                               [&app] { app.overlay().hideBusy(); },
+                               [self, &app] {
+                                   // Told before the window comes forward, which the system may
+                                   // not let it do.
+                                   if (self)
+                                       self->m_notifier->notify(
+                                           {NoticeKind::Update, QStringLiteral("Update ready"),
+                                            QStringLiteral("Orvane %1 is ready to install.")
+                                                .arg(self->m_offer->offered().version)});
+                                   app.windowManager().reveal();
+                               },
                                [self](const UpdateAnnouncement& offered) {
                                    if (self)
                                        self->openUpdateDialog(offered);
@@ -108,12 +123,13 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     connect(m_explore, &ExploreState::taskEnded, this, &HomeScreen::notifyWhileHidden);
     // Queued: the launch may come from a question's OK, which this question replaces.
     connect(m_explore, &ExploreState::reserveQuestion, this, &HomeScreen::askAboutReserve, Qt::QueuedConnection);
-    if (Tray* tray = platform.tray.get()) {
-        connect(tray, &Tray::messageClicked, this, [this] {
-            m_app.windowManager().reveal();
-            showPage(Explore);
-        });
-    }
+    m_history = std::make_unique<CounterHistory>(platform.paths.appSupportFolder);
+    m_notifier = new EventNotifier({platform.tray.get(), app.preferenceLoader(),
+                                    [&app] {
+                                        const WindowManager& window = app.windowManager();
+                                        return window.isVisible() && !window.isMinimized() && window.isFocused();
+                                    }},
+                                   this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,6 +180,13 @@ HomeScreen::HomeScreen(ClientApp& app) : m_app(app)
     });
     connect(m_settings, &SettingsPage::checkUpdateClicked, this, [this] { m_poll->checkForUpdateNow(); });
     connect(m_settings, &SettingsPage::signOutClicked, this, &HomeScreen::signOut);
+    connect(m_settings, &SettingsPage::flagToggled, this, &HomeScreen::onFlagToggled);
+    connect(m_settings, &SettingsPage::clearHistoryClicked, this, [this] {
+        m_history->clear();
+        m_dashboard->showHistory({});
+    });
+    connect(m_dashboard->history(), &HistoryChart::exportClicked, this, [this] { exportHistory(); });
+    wireNotifications();
     showPage(Dashboard);
     redraw();
     // After the first frame.
@@ -241,6 +264,8 @@ QCoro::Task<> HomeScreen::runStartSequence()
         m_queue->loadSettings();
         m_awake->setWhileCreating(storedFlag(store, PrefKey::keepAwakeWhileCreating, true));
         m_awake->setWhileMining(storedFlag(store, PrefKey::keepAwakeWhileMining, false));
+        m_history->setEnabled(storedFlag(store, PrefKey::keepHistory, true));
+        m_dashboard->showHistory(m_history->rows());
         co_await m_explore->loadDirectoryConfig();
         if (!self)
             throw PageClosed();
@@ -298,6 +323,83 @@ void HomeScreen::redraw()
     m_explorePage->refresh();
     m_settings->setLaunchAtStartup(m_launchAtStartup);
     m_settings->setKeepAwake(m_awake->whileCreating(), m_awake->whileMining());
+    try {
+        const PreferenceStore& store = m_app.openPreferences();
+        for (const auto& [key, absent] : SettingsPage::storedFlags())
+            m_settings->setFlag(key, storedFlag(store, key, absent));
+    } catch (const std::exception&) {
+        // The switches keep what they show.
+    }
+}
+
+void HomeScreen::wireNotifications()
+{
+    connect(m_poll, &StatusPoll::countersAccepted, this, &HomeScreen::onCountersAccepted);
+    connect(m_poll, &StatusPoll::serviceAnswered, m_notifier, &EventNotifier::serviceAnswered);
+    connect(m_supervisor, &DaemonSupervisor::daemonStateChanged, this, [this] {
+        const DaemonSupervisor::MiningState state = m_supervisor->miningState();
+        // A pending start follows only an end the client did not ask for.
+        m_notifier->miningChanged(state == DaemonSupervisor::MiningState::Running,
+                                  state == DaemonSupervisor::MiningState::Ended && m_supervisor->restartPending(),
+                                  m_supervisor->miningStatusText());
+    });
+    connect(m_queue, &ExploreQueue::everyFolderFull, this, [this] {
+        m_notifier->notify({NoticeKind::Exploring, QStringLiteral("Every disk is full"),
+                            QStringLiteral("Keep exploring has filled every listed disk.")});
+    });
+    connect(&m_app.windowManager(), &WindowManager::focusGained, m_notifier, &EventNotifier::dropWaiting);
+    if (Tray* tray = m_app.platform().tray.get())
+        connect(tray, &Tray::messageClicked, this, &HomeScreen::openNotifiedPage);
+}
+
+void HomeScreen::openNotifiedPage()
+{
+    m_app.windowManager().reveal();
+    switch (m_notifier->lastShown().value_or(NoticeKind::Crystals)) {
+    case NoticeKind::Exploring:
+        showPage(Explore);
+        break;
+    case NoticeKind::Update:
+        // The offer is its dialog, over whatever page is shown.
+        if (m_dialog)
+            m_dialog->raise();
+        break;
+    default:
+        showPage(Dashboard);
+    }
+}
+
+void HomeScreen::onCountersAccepted(const QStringList& before, const QStringList& after)
+{
+    m_notifier->countersChanged(before, after);
+    m_history->record(after);
+    // Drawn again at each answer, new row or not: the days move on.
+    m_dashboard->showHistory(m_history->rows());
+}
+
+void HomeScreen::onFlagToggled(const char* key, bool on)
+{
+    try {
+        m_app.openPreferences().setFlag(QLatin1String(key), on);
+    } catch (const std::exception&) {
+        // The switch still holds for this run where it is read from memory.
+    }
+    if (qstrcmp(key, PrefKey::keepHistory) == 0)
+        m_history->setEnabled(on);
+}
+
+QCoro::Task<> HomeScreen::exportHistory()
+{
+    QPointer<HomeScreen> self(this);
+    ClientApp& app = m_app;
+    const QString folder = app.platform().paths.downloadsFolder.isEmpty() ? app.platform().paths.homeFolder
+                                                                           : app.platform().paths.downloadsFolder;
+    const std::optional<QString> path =
+        co_await app.platform().folderPicker->pickSaveFile(QDir(folder).filePath(QLatin1String(CounterHistory::fileName)));
+    if (!self || !path)
+        co_return;
+    if (!writeFileAtomically(*path, CounterHistory::format(m_history->rows())) && app.isShown(this))
+        app.overlay().showErrorNotice(QStringLiteral("The history could not be saved to %1.").arg(*path));
 }
 
 QCoro::Task<> HomeScreen::browseTemporaryFolder()
@@ -376,14 +478,12 @@ void HomeScreen::openQuestion(const char* title, const QString& text, std::funct
 
 void HomeScreen::notifyWhileHidden(const QString& label, bool ok)
 {
-    // With the window in sight the row itself tells; hidden in the tray, the tray does.
-    Tray* tray = m_app.platform().tray.get();
-    if (!tray || m_app.windowManager().isVisible())
-        return;
+    // With the window in sight the row itself tells; out of sight, the tray does.
     if (ok)
-        tray->showMessage(QStringLiteral("Planet finished"), label);
+        m_notifier->notify({NoticeKind::Exploring, QStringLiteral("Planet finished"), label});
     else
-        tray->showMessage(QStringLiteral("Exploring failed"), label.isEmpty() ? QStringLiteral("A task ended with an error.") : label);
+        m_notifier->notify({NoticeKind::Exploring, QStringLiteral("Exploring failed"),
+                            label.isEmpty() ? QStringLiteral("A task ended with an error.") : label});
 }
 
 void HomeScreen::askToStartExploring()

@@ -6,9 +6,12 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class AwakeKeeper;
 class ClientApp;
+class CounterHistory;
+class EventNotifier;
 class DaemonSupervisor;
 class DashboardPage;
 class ExplorePage;
@@ -44,10 +47,14 @@ public:
     QuestionDialog* questionDialog() const { return m_question; }
     SideMenu& menu() const { return *m_menu; }
     DashboardPage& dashboard() const { return *m_dashboard; }
+    EventNotifier& notifier() const { return *m_notifier; }
+    CounterHistory& history() const { return *m_history; }
     bool startFinished() const { return m_startFinished; }
     bool launchAtStartup() const { return m_launchAtStartup; }
 
     QCoro::Task<> browseTemporaryFolder();
+    // "Export…": the history as CSV where the user chooses.
+    QCoro::Task<> exportHistory();
     void setLaunchAtStartup(bool on);
     void signOut();
 
@@ -69,6 +76,10 @@ private:
     void askToExploreAgain();
     void askAboutReserve(const QString& text);
     void notifyWhileHidden(const QString& label, bool ok);
+    void wireNotifications();
+    void openNotifiedPage();
+    void onCountersAccepted(const QStringList& before, const QStringList& after);
+    void onFlagToggled(const char* key, bool on);
     void openQuestion(const char* title, const QString& text, std::function<void()> onOk, bool closeOnOk);
 
     ClientApp& m_app;
@@ -78,6 +89,8 @@ private:
     ExploreState* m_explore;
     ExploreQueue* m_queue;
     AwakeKeeper* m_awake;
+    std::unique_ptr<CounterHistory> m_history;
+    EventNotifier* m_notifier;
     SideMenu* m_menu;
     QStackedWidget* m_pages;
     DashboardPage* m_dashboard;

@@ -1,5 +1,7 @@
 #include "SettingsPage.h"
 
+#include "mining/EventNotifier.h"
+#include "shell/PreferenceStore.h"
 #include "ui/PageParts.h"
 
 #include "ui/ToggleSwitch.h"
@@ -64,6 +66,16 @@ SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget
                                    content, rows);
     connect(m_awakeWhileMining, &ToggleSwitch::clicked, this, &SettingsPage::keepAwakeWhileMiningToggled);
 
+    m_keepHistory = switchRow(QStringLiteral("Keep a history of my counters"), PrefKey::keepHistory, content, rows);
+    connect(m_keepHistory, &ToggleSwitch::clicked, this, [this](bool on) { emit flagToggled(PrefKey::keepHistory, on); });
+    auto* history = new QHBoxLayout;
+    history->addWidget(new QLabel(QStringLiteral("The history stays on this computer."), content), 1);
+    QPushButton* clear = PageParts::button(QStringLiteral("Clear history"), "clearHistoryButton", content);
+    connect(clear, &QPushButton::clicked, this, &SettingsPage::clearHistoryClicked);
+    history->addWidget(clear);
+    rows->addLayout(history);
+    rows->addWidget(divider(content));
+
     auto* version = new QHBoxLayout;
     auto* versionText = new QLabel(QStringLiteral("Version: ") + appVersion, content);
     versionText->setObjectName(QStringLiteral("versionText"));
@@ -80,6 +92,24 @@ SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget
     connect(button, &QPushButton::clicked, this, &SettingsPage::signOutClicked);
     signOut->addWidget(button);
     rows->addLayout(signOut);
+
+    // What the tray tells while the window is out of sight.
+    QVBoxLayout* notices = nullptr;
+    column->addWidget(PageParts::card(QStringLiteral("Notifications"), content, notices));
+    m_paused = switchRow(QStringLiteral("Pause all"), PrefKey::notificationsPaused, content, notices);
+    connect(m_paused, &ToggleSwitch::clicked, this, [this](bool on) {
+        emit flagToggled(PrefKey::notificationsPaused, on);
+        for (ToggleSwitch* kind : std::as_const(m_kinds))
+            kind->setEnabled(!on);
+    });
+    for (NoticeKind kind : EventNotifier::kinds) {
+        const char* key = EventNotifier::switchKey(kind);
+        ToggleSwitch* toggle = switchRow(EventNotifier::switchText(kind), key, content, notices);
+        connect(toggle, &ToggleSwitch::clicked, this, [this, key](bool on) { emit flagToggled(key, on); });
+        m_kinds.append(toggle);
+    }
+    // No line under the last switch.
+    delete notices->takeAt(notices->count() - 1)->widget();
     column->addStretch(1);
 }
 
@@ -97,4 +127,23 @@ void SettingsPage::setKeepAwake(bool whileCreating, bool whileMining)
 {
     m_awakeWhileCreating->setChecked(whileCreating);
     m_awakeWhileMining->setChecked(whileMining);
+}
+
+QList<QPair<const char*, bool>> SettingsPage::storedFlags()
+{
+    QList<QPair<const char*, bool>> flags = {{PrefKey::keepHistory, true}, {PrefKey::notificationsPaused, false}};
+    for (NoticeKind kind : EventNotifier::kinds)
+        flags.append({EventNotifier::switchKey(kind), true});
+    return flags;
+}
+
+void SettingsPage::setFlag(const char* key, bool on)
+{
+    auto* toggle = findChild<ToggleSwitch*>(QLatin1String(key));
+    if (!toggle)
+        return;
+    toggle->setChecked(on);
+    if (toggle == m_paused)
+        for (ToggleSwitch* kind : std::as_const(m_kinds))
+            kind->setEnabled(!on);
 }

@@ -33,6 +33,14 @@ bool rejects(const nlohmann::json& answer)
     return it != answer.end() && !(it->is_boolean() && it->get<bool>());
 }
 
+QStringList counterTexts(const AccountRecords& records)
+{
+    QStringList texts;
+    for (const CounterCard& card : records.accountCounters)
+        texts.append(card.valueText);
+    return texts;
+}
+
 void applyCounters(const nlohmann::json& data, AccountRecords& records)
 {
     static const char* const counters[] = {"count", "eventcount", "crystal", "invitee"};
@@ -106,10 +114,19 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         const QString skippedVersion =
             c.preferences.openPreferences().getText(QLatin1String(PrefKey::skip)).value_or(QString());
         const Credentials polled = c.credentials;
-        const nlohmann::json answer = co_await c.service.postJson(
-            QString::fromLatin1("/api/update"), updateMembers(c.appVersion, polled, space));
+        nlohmann::json answer;
+        try {
+            answer = co_await c.service.postJson(QString::fromLatin1("/api/update"),
+                                                 updateMembers(c.appVersion, polled, space));
+        } catch (const std::exception&) {
+            if (self)
+                emit serviceAnswered(false);
+            throw;
+        }
         if (!c.processWide)
             co_return;
+        if (self)
+            emit serviceAnswered(true);
         // Members are read from an object only: an array, a number or null fails the poll.
         if (!answer.is_object())
             throw std::invalid_argument("the answer is not an object");
@@ -126,8 +143,12 @@ QCoro::Task<> StatusPoll::runStatusPoll(bool dismissLoading)
         // The supervisor is the home screen's: only while that is shown.
         if (c.isShown())
             c.supervisor.applyServerEndpoint(memberText(answer, "serverIP"), memberText(answer, "serverPort"));
-        if (answer.contains("data"))
+        if (answer.contains("data")) {
+            const QStringList before = counterTexts(c.records);
             applyCounters(answer.at("data"), c.records);
+            if (self)
+                emit countersAccepted(before, counterTexts(c.records));
+        }
         if (self && c.isShown()) {
             c.redraw();
             // Started, not waited for: a download may take long, and the start sequence, the

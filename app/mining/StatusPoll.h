@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -65,6 +66,11 @@ signals:
     void credentialsRejected();
     // A poll ended its own steps (accepted, rejected or failed).
     void pollFinished();
+    // An accepted answer set the four counters (online planets, critical events, crystals,
+    // invitees): their texts before and after.
+    void countersAccepted(const QStringList& before, const QStringList& after);
+    // The service answered the poll's request, or not (no connection, a time-out, no JSON).
+    void serviceAnswered(bool answered);
 
 private:
     Context m_context;

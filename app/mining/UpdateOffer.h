@@ -61,6 +61,8 @@ public:
 
     bool updateInProgress() const { return m_inProgress; }
     bool runsInstaller() const { return m_context.runsInstaller; }
+    // The version last offered (its dialog opened), if any.
+    const UpdateAnnouncement& offered() const { return m_offered; }
     bool installerRunning() const { return m_installerRunning; }
     // The Downloads folder joined with the installer's name; empty without a Downloads folder.
     QString installerPath() const;

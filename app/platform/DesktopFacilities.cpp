@@ -15,3 +15,12 @@ QCoro::Task<std::optional<QString>> DialogFolderPicker::pickFolder()
         co_return std::nullopt;
     co_return QDir::toNativeSeparators(folder);
 }
+
+QCoro::Task<std::optional<QString>> DialogFolderPicker::pickSaveFile(QString suggested)
+{
+    const QString file =
+        QFileDialog::getSaveFileName(nullptr, QString(), suggested, QStringLiteral("CSV files (*.csv)"));
+    if (file.isEmpty())
+        co_return std::nullopt;
+    co_return QDir::toNativeSeparators(file);
+}

@@ -13,4 +13,5 @@ public:
 class DialogFolderPicker final : public FolderPicker {
 public:
     QCoro::Task<std::optional<QString>> pickFolder() override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString suggested) override;
 };

@@ -20,6 +20,16 @@ inline constexpr char keepExploring[] = "keepExploring"; // flag; absent is fals
 inline constexpr char runsAtOnce[] = "runsAtOnce";       // text "1" to "4"; absent or other is 1
 inline constexpr char keepAwakeWhileCreating[] = "keepAwakeWhileCreating"; // flag; absent is true
 inline constexpr char keepAwakeWhileMining[] = "keepAwakeWhileMining";     // flag; absent is false
+// The tray's notifications: one switch per kind (flags; absent is true) and "Pause all".
+inline constexpr char notifyCrystals[] = "notifyCrystals";
+inline constexpr char notifyPlanetsDown[] = "notifyPlanetsDown";
+inline constexpr char notifyCriticalEvents[] = "notifyCriticalEvents";
+inline constexpr char notifyMining[] = "notifyMining";
+inline constexpr char notifyExploring[] = "notifyExploring";
+inline constexpr char notifyUpdate[] = "notifyUpdate";
+inline constexpr char notifyService[] = "notifyService";
+inline constexpr char notificationsPaused[] = "notificationsPaused"; // flag; absent is false
+inline constexpr char keepHistory[] = "keepHistory";                 // flag; absent is true
 } // namespace PrefKey
 
 // A value stored under a key with the other type.

@@ -51,6 +51,7 @@ void apply(QApplication& app)
         "QPushButton[role=\"danger\"]:hover { background: #EF5350; }"
         "QPushButton[role=\"flat\"] { background: transparent; border: 1px solid rgba(255,255,255,0.38); }"
         "QPushButton[role=\"flat\"]:hover { background: rgba(255,255,255,0.08); }"
+        "QPushButton[role=\"flat\"]:checked { background: rgba(33,150,243,0.22); border-color: #2196F3; }"
         "QPushButton[role=\"icon\"] { background: transparent; padding: 0; border-radius: 18px; }"
         "QPushButton[role=\"icon\"]:hover { background: rgba(255,255,255,0.08); }"
         "QLabel[role=\"error\"] { color: #F44336; }"

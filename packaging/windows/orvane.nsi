@@ -244,6 +244,10 @@ Section "Orvane"
   File /r "${SOURCE}\*.*"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortCut "$SMPROGRAMS\Orvane.lnk" "$INSTDIR\orvane.exe"
+  ; The client's own identity (AppUserModelID) on the shortcut, which NSIS cannot write: Windows
+  ; names the client's notifications, with its icon, from the shortcut that carries it. The client
+  ; run this way only writes the property and ends.
+  ExecWait '"$INSTDIR\orvane.exe" --set-shortcut-id "$SMPROGRAMS\Orvane.lnk"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Orvane"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\orvane.exe"'

@@ -3,7 +3,11 @@
 // Run it under an X server (tools/render-screens.sh starts Xvfb for it).
 #include "explore/DirectoryConfig.h"
 #include "explore/ExploreState.h"
+#include "home/DashboardPage.h"
 #include "home/HomeScreen.h"
+#include "mining/CounterHistory.h"
+#include "mining/HistoryChart.h"
+#include "platform/AtomicFile.h"
 #include "support/ClientHarness.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"
@@ -18,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -39,6 +44,32 @@ HomeScreen* startAt(ClientHarness& client, QSize size)
     client.window().move(0, 0);
     client.window().resize(size);
     return qobject_cast<HomeScreen*>(client.app().topPage());
+}
+// A month of counters as the client writes them: a row every two hours, crystals rising by day
+// and by how many planets were online, one disk missing for a few days in the middle.
+void writeMonthOfHistory(const QString& folder)
+{
+    QList<CounterRow> rows;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<double> gains;
+    double total = 0;
+    for (int hours = 30 * 24; hours > 0; hours -= 2) {
+        const int day = hours / 24;
+        const int planets = day >= 12 && day < 16 ? 9 : 12;
+        gains.append(planets * (0.08 + 0.06 * ((hours * 7) % 5)));
+        total += gains.last();
+    }
+    // Ending a little below the demo service's 1534.5, which the start's poll adds today.
+    double crystals = 1534.5 - 2 - total;
+    int i = 0;
+    for (int hours = 30 * 24; hours > 0; hours -= 2) {
+        const int day = hours / 24;
+        const int planets = day >= 12 && day < 16 ? 9 : 12;
+        crystals += gains[i++];
+        rows.append({now.addSecs(-hours * 3600), {QString::number(planets), QStringLiteral("0"),
+                                                    QString::number(crystals, 'f', 1), QStringLiteral("3")}});
+    }
+    writeFileAtomically(QDir(folder).filePath(QLatin1String(CounterHistory::fileName)), CounterHistory::format(rows));
 }
 } // namespace
 
@@ -62,6 +93,7 @@ int main(int argc, char** argv)
     client.log().volumes = VolumeList{volume};
     client.start();
     client.storeDemoAccount();
+    writeMonthOfHistory(client.appSupportFolder());
 
     bool ok = true;
     for (const QSize size : {QSize(1024, 720), QSize(560, 480)}) {
@@ -78,6 +110,13 @@ int main(int argc, char** argv)
         }
         home->showPage(HomeScreen::Dashboard);
         ok &= save(out, QStringLiteral("dashboard") + suffix);
+        // The history chart over the month, scrolled into view where the window is small.
+        HistoryChart* chart = home->dashboard().history();
+        chart->setSpan(30);
+        if (auto* area = home->dashboard().findChild<QScrollArea*>())
+            area->ensureWidgetVisible(chart, 0, 0);
+        ok &= save(out, QStringLiteral("dashboard-history-30-days") + suffix);
+        chart->setSpan(7);
         home->showPage(HomeScreen::Explore);
         ok &= save(out, QStringLiteral("explore") + suffix);
         home->showPage(HomeScreen::Settings);

@@ -36,6 +36,16 @@ public:
         }
         co_return answer;
     }
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString suggested) override
+    {
+        m_log.suggestedSaveFiles.append(suggested);
+        std::optional<QString> answer;
+        if (!m_log.pickedSaveFiles.empty()) {
+            answer = m_log.pickedSaveFiles.front();
+            m_log.pickedSaveFiles.pop_front();
+        }
+        co_return answer;
+    }
 
 private:
     PlatformLog& m_log;

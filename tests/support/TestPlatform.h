@@ -25,6 +25,8 @@ struct PlatformLog {
     int relaxDiskTimeoutRuns = 0;
     int endAllDaemonsRuns = 0;
     std::deque<std::optional<QString>> pickedFolders; // answers of the folder picker, in order
+    std::deque<std::optional<QString>> pickedSaveFiles; // answers of its save-file dialog, in order
+    QStringList suggestedSaveFiles;                     // what that dialog was asked to start with
     bool launchAtStartupEnabled = false;
     // Where set, the real autostart entry in this folder takes the fake's place.
     QString autostartFolder;

@@ -4,6 +4,7 @@
 #include "home/HomeScreen.h"
 #include "mining/DaemonSupervisor.h"
 #include "mining/DashboardPanels.h"
+#include "mining/EventNotifier.h"
 #include "mining/StatusPoll.h"
 #include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
@@ -80,6 +81,8 @@ TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsEx
 {
     HomeScreen* home = client.startSignedIn();
     ASSERT_NE(home, nullptr);
+    qint64 now = 0;
+    home->notifier().setClock([&now] { return now; });
     const QString folder = QDir(volumes.path()).filePath("planets");
     QDir().mkpath(folder);
     home->explore().setTemporaryPath(folder);
@@ -97,6 +100,7 @@ TEST_F(ExtrasTest, AHiddenWindowGetsOneNotificationPerEndedRunAndItsClickShowsEx
     ASSERT_TRUE(waitUntil([&] { return home->explore().tasks().size() == 2 && home->explore().tasks()[1].status == "ok"; }));
     ASSERT_EQ(client.log().trayMessages.size(), 1);
     EXPECT_EQ(client.log().trayMessages[0], "Planet finished: " + home->explore().tasks()[1].label);
+    now += EventNotifier::perKindMs; // one notification a minute of a kind
     qputenv("ORVANE_SIM_EXIT_CODE", "3");
     runTask(home->explore().startExploreTask());
     ASSERT_TRUE(waitUntil([&] { return home->explore().tasks().size() == 3 && home->explore().tasks()[2].status == "error"; }));
@@ -152,8 +156,10 @@ TEST_F(ExtrasTest, TabFollowsTheReadingOrderAndEveryControlHasAName)
     order.clear();
     for (QWidget* widget : tabChain(home->findChild<QWidget*>("launchAtStartup"), home->findChild<QWidget*>("settingsPage")))
         order << widget->objectName();
-    EXPECT_EQ(order, (QStringList{"launchAtStartup", "keepAwakeWhileCreating", "keepAwakeWhileMining",
-                                  "checkUpdateButton", "signOutButton"}));
+    EXPECT_EQ(order, (QStringList{"launchAtStartup", "keepAwakeWhileCreating", "keepAwakeWhileMining", "keepHistory",
+                                  "clearHistoryButton", "checkUpdateButton", "signOutButton", "notificationsPaused",
+                                  "notifyCrystals", "notifyPlanetsDown", "notifyCriticalEvents", "notifyMining",
+                                  "notifyExploring", "notifyUpdate", "notifyService"}));
 
     // Every control a screen reader meets has a name, on every page and on the sign-in page.
     QStringList unnamed;
