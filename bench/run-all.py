@@ -499,7 +499,7 @@ def main():
     note = re.search(r"\n## Closing note\n.*?(?=\n## |\Z)", previous, re.S)
     if args.footprint_only:
         kept = previous
-        outputs = [(m.group(1), m.group(2)) for m in re.finditer(r"\n## (.+)\n\n```\n(.*?)\n```\n", kept, re.S)]
+        outputs = [(m.group(1), m.group(2)) for m in re.finditer(r"\n## ([^\n]+)\n\n```\n(.*?)\n```\n", kept, re.S)]
     else:
         outputs = run_micro(micro_benchmarks())
 

@@ -696,8 +696,8 @@ def working_set(run):
         f'{hidden_kib / 1024:.1f} MiB'
     run.figures['resident set under Wine, bare Qt window of the same SDK'] = f'{bare_kib / 1024:.1f} MiB'
     run.check('working sets measured', client_kib > 0 and hidden_kib > 0 and bare_kib > 0)
-    # The process's own memory as Windows counts it (Task Manager's "Memory"), beside the bare
-    # window's: the figures of bench/results.md's Windows rows.
+    # The process's own memory as Windows counts it (its private bytes), beside the bare window's:
+    # the figures of bench/results.md's Windows rows.
     if client_private and hidden_private and bare_private:
         for label, value in (('signed in with the dashboard shown', client_private),
                              ('signed in, 8 s after the window closed to the tray', hidden_private)):
