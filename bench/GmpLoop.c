@@ -4,11 +4,12 @@
  * SDK's libgmp-10.dll (both GMP 6.2.1 with --enable-fat), it tells GMP's and Wine's share of the
  * Windows prover's gap from the share of chiavdf's own code. A plain integer loop beside it shows
  * what Wine costs code that makes no calls at all, and a loop of temporaries made and freed what the
- * C run time's heap costs.
- * Usage: gmp_loop ITERATIONS   prints "gmp|allocating|integer N iterations in S s", one line each. */
+ * C run time's heap costs, and the same loop through free lists of its own what they win back.
+ * Usage: gmp_loop ITERATIONS   prints "gmp|allocating|cached|integer N iterations in S s", one line each. */
 #include <gmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #ifdef _WIN32
@@ -28,6 +29,59 @@ static double now(void)
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 #endif
+
+/* A free list per size class, in steps of 16 bytes up to 1 KiB: what a prover could hand GMP
+ * (mp_set_memory_functions) in place of the C run time's heap. Blocks it keeps are never given
+ * back; only blocks it made itself ever reach it. */
+enum { classes = 65 };
+static void* cache[classes];
+static size_t class_of(size_t size) { return (size + 15) / 16; }
+static void* cached_allocate(size_t size)
+{
+    const size_t c = class_of(size);
+    if (c >= classes)
+        return malloc(size);
+    if (cache[c]) {
+        void* block = cache[c];
+        cache[c] = *(void**)block;
+        return block;
+    }
+    return malloc(c * 16);
+}
+static void cached_free(void* block, size_t size)
+{
+    const size_t c = class_of(size);
+    if (c >= classes) {
+        free(block);
+        return;
+    }
+    *(void**)block = cache[c];
+    cache[c] = block;
+}
+static void* cached_reallocate(void* block, size_t old, size_t size)
+{
+    if (class_of(old) == class_of(size) && class_of(size) < classes)
+        return block;
+    void* moved = cached_allocate(size);
+    memcpy(moved, block, old < size ? old : size);
+    cached_free(block, old);
+    return moved;
+}
+
+/* Products into values made and freed each time, as chiavdf's C++ makes and drops temporaries. */
+static void temporaries(long iterations, mpz_t into, const mpz_t a, const mpz_t b)
+{
+    for (long i = 0; i < iterations; ++i) {
+        for (int k = 0; k < 64; ++k) {
+            mpz_t fresh;
+            mpz_init(fresh);
+            mpz_mul(fresh, a, b);
+            mpz_add_ui(fresh, fresh, (unsigned long)k);
+            mpz_xor(into, into, fresh);
+            mpz_clear(fresh);
+        }
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -64,18 +118,26 @@ int main(int argc, char** argv)
      * made and freed each time, through GMP's allocator (the C run time's malloc; under Wine,
      * Wine's heap). */
     began = now();
-    for (long i = 0; i < iterations; ++i) {
-        for (int k = 0; k < 64; ++k) {
-            mpz_t fresh;
-            mpz_init(fresh);
-            mpz_mul(fresh, a, b);
-            mpz_add_ui(fresh, fresh, (unsigned long)k);
-            mpz_xor(c, c, fresh);
-            mpz_clear(fresh);
-        }
-    }
+    temporaries(iterations, c, a, b);
     double allocating = now() - began;
     printf("allocating %ld iterations in %.3f s (check %lx)\n", iterations, allocating, mpz_get_ui(c));
+
+    /* The same through the free lists: values of their own, made and freed while they serve. */
+    void* (*default_allocate)(size_t);
+    void* (*default_reallocate)(void*, size_t, size_t);
+    void (*default_free)(void*, size_t);
+    mp_get_memory_functions(&default_allocate, &default_reallocate, &default_free);
+    mp_set_memory_functions(cached_allocate, cached_reallocate, cached_free);
+    mpz_t ca, cb, cc;
+    mpz_init_set(ca, a);
+    mpz_init_set(cb, b);
+    mpz_init(cc);
+    began = now();
+    temporaries(iterations, cc, ca, cb);
+    double cached = now() - began;
+    printf("cached %ld iterations in %.3f s (check %lx)\n", iterations, cached, mpz_get_ui(cc));
+    mpz_clears(ca, cb, cc, NULL);
+    mp_set_memory_functions(default_allocate, default_reallocate, default_free);
 
     /* The same count of a plain integer recurrence, 2000 steps each: no calls, no memory. */
     unsigned long long x = 88172645463325252ULL;

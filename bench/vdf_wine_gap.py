@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Which part of the Windows prover's gap under Wine is GMP's or Wine's: bench/GmpLoop.c (the GMP
-calls of a class-group squaring, temporaries made and freed, and a plain integer loop) built for Linux against the system's
+calls of a class-group squaring, temporaries made and freed through the C run time's heap and
+through free lists of its own, and a plain integer loop) built for Linux against the system's
 GMP and for Windows against the SDK's libgmp-10.dll, both GMP 6.2.1 built with --enable-fat, run
-alternating, best of the rounds. Where the two builds run the loop at the same speed, GMP and Wine
-cost the prover nothing, and the rest of bench/vdf_windows_bench.py's gap lies in chiavdf's own
-code as MinGW compiles it for 64-bit Windows (32-bit long, vdf/Gmp64.h).
+alternating, best of the rounds. Where a loop runs at the same speed in both builds, that part
+costs the Windows prover nothing; where the temporaries run slower under Wine and the free lists
+do not, Wine's heap is the cost, and a prover that gives GMP such lists wins it back.
 
 Usage: bench/vdf_wine_gap.py [--sdk DIR] [--iterations N] [--rounds N]
 """
@@ -23,7 +24,7 @@ MEASURE = re.compile(r"^(\w+) (\d+) iterations in ([0-9.]+) s", re.M)
 def seconds(command, env=None):
     out = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
     found = {name: float(time) for name, _, time in MEASURE.findall(out)}
-    if set(found) != {"gmp", "allocating", "integer"}:
+    if set(found) != {"gmp", "allocating", "cached", "integer"}:
         raise RuntimeError("%s printed %r" % (command[0], out))
     return found
 
@@ -52,10 +53,11 @@ def main():
                 runs["windows"].append(seconds(["wine", str(windows), str(args.iterations)], env))
         finally:
             subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-    best = {system: {part: min(r[part] for r in rounds) for part in ("gmp", "allocating", "integer")}
+    best = {system: {part: min(r[part] for r in rounds) for part in ("gmp", "allocating", "cached", "integer")}
             for system, rounds in runs.items()}
     print("loop            %d iterations, best of %d, alternating" % (args.iterations, args.rounds))
-    for part, label in (("gmp", "GMP calls"), ("allocating", "temporaries"), ("integer", "integer loop")):
+    for part, label in (("gmp", "GMP calls"), ("allocating", "temporaries"),
+                        ("cached", "free lists"), ("integer", "integer loop")):
         print("%-15s Linux %.3f s, Windows under Wine %.3f s, ratio %.3f  (Linux time / Wine time)"
               % (label, best["linux"][part], best["windows"][part], best["linux"][part] / best["windows"][part]))
 
