@@ -14,7 +14,10 @@ timed poll comes 10 minutes after the start).
 --footprint-only measures start, memory and idle CPU and keeps the other sections of results.md.
 --no-build measures build-bench as it is.
 --only runs just the named benchmarks of the sections below the table (load, sha1, output lines,
-inventory, vdf) and replaces only their sections in bench/results.md.
+inventory, vdf, "vdf wine gap") and replaces only their sections in bench/results.md.
+--keep-maps DIR writes each measured state's figures per mapping (kB: resident, proportional,
+anonymous) to DIR.
+The section "Closing note" of bench/results.md is written by hand and kept by every run.
 """
 import argparse
 import os
@@ -74,6 +77,9 @@ def micro_benchmarks():
         source = os.path.join(source, os.listdir(source)[0]) if os.path.isdir(source) else cache_value("ORVANE_VDF_SOURCE")
         benchmarks.append(("vdf", [python, os.path.join(ROOT, "bench/vdf_bench.py"),
                                    os.path.join(daemon_dir, modules[0]), source]))
+    sdk = os.path.expanduser("~/.cache/orvane/win-sdk-6.4.2-r1/prefix")
+    if shutil.which("x86_64-w64-mingw32-gcc-posix") and shutil.which("wine") and os.path.exists(sdk + "/bin/libgmp-10.dll"):
+        benchmarks.append(("vdf wine gap", [sys.executable, os.path.join(ROOT, "bench/vdf_wine_gap.py"), "--sdk", sdk]))
     return benchmarks
 
 
@@ -111,7 +117,9 @@ def status(pid, field):
 
 
 def memory_map(pid):
-    """Resident and proportional set (kB) of each mapped file or kind of anonymous memory."""
+    """Resident set, proportional set and anonymous memory (kB) of each mapped file or kind of
+    anonymous memory. A file's anonymous part is what the process wrote into its private mapping
+    (relocated pointers, initialised data): its own memory, which the system cannot read back."""
     parts = {}
     name = None
     with open("/proc/%d/smaps" % pid) as f:
@@ -130,16 +138,27 @@ def memory_map(pid):
                     # The client's own library and the Qt plug-ins keep their folder in the name.
                     if "/plugins/" in path:
                         name = "plugin " + name
-                parts.setdefault(name, [0, 0])
+                parts.setdefault(name, [0, 0, 0])
             elif fields[0] == "Rss:":
                 parts[name][0] += int(fields[1])
             elif fields[0] == "Pss:":
                 parts[name][1] += int(fields[1])
+            elif fields[0] == "Anonymous:":
+                parts[name][2] += int(fields[1])
     return parts
 
 
 def totals(parts):
-    return sum(p[0] for p in parts.values()), sum(p[1] for p in parts.values())
+    return tuple(sum(p[i] for p in parts.values()) for i in range(3))
+
+
+def anonymous(pid):
+    """The process's own memory (kB): `Anonymous` of smaps_rollup."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Anonymous:"):
+                return int(line.split()[1])
+    return 0
 
 
 def cpu_ticks(pid):
@@ -316,42 +335,48 @@ def mib(kb):
     return "%.1f MiB" % (kb / 1024)
 
 
-def breakdown(states):
-    """Per mapping, the resident set of each state: the largest parts first, the rest summed."""
+def breakdown(states, column, total, least):
+    """Per mapping, one figure (0 resident set, 2 anonymous) of each state: the largest parts
+    first, down to `least` kB, the rest summed."""
     names = set()
     for _, parts in states:
         names.update(parts)
-    largest = sorted(names, key=lambda n: -max(parts.get(n, [0, 0])[0] for _, parts in states))
-    shown = [n for n in largest if max(parts.get(n, [0, 0])[0] for _, parts in states) >= 256][:24]
+
+    def figure(parts, name):
+        return parts.get(name, [0, 0, 0])[column]
+    largest = sorted(names, key=lambda n: -max(figure(parts, n) for _, parts in states))
+    shown = [n for n in largest if max(figure(parts, n) for _, parts in states) >= least][:24]
     lines = ["| mapping | " + " | ".join(label for label, _ in states) + " |",
              "|---|" + "---|" * len(states)]
     for n in shown:
-        lines.append("| %s | %s |" % (n, " | ".join("%.2f" % (parts.get(n, [0, 0])[0] / 1024) for _, parts in states)))
-    rest = [sum(p[0] for k, p in parts.items() if k not in shown) for _, parts in states]
+        lines.append("| %s | %s |" % (n, " | ".join("%.2f" % (figure(parts, n) / 1024) for _, parts in states)))
+    rest = [sum(p[column] for k, p in parts.items() if k not in shown) for _, parts in states]
     lines.append("| everything else | %s |" % " | ".join("%.2f" % (r / 1024) for r in rest))
-    lines.append("| **RSS** | %s |" % " | ".join("**%.2f**" % (totals(parts)[0] / 1024) for _, parts in states))
-    lines.append("| PSS | %s |" % " | ".join("%.2f" % (totals(parts)[1] / 1024) for _, parts in states))
+    lines.append("| **%s** | %s |" % (total, " | ".join("**%.2f**" % (totals(parts)[column] / 1024)
+                                                          for _, parts in states)))
+    if column == 0:
+        lines.append("| PSS | %s |" % " | ".join("%.2f" % (totals(parts)[1] / 1024) for _, parts in states))
     return "\n".join(lines)
 
 
-def memory_rows(state, client, bare, goal):
-    """The RSS row (with its goal) and the PSS row of one state, beside the bare window's."""
-    return [("%s, %s" % (kind, state), mib(ours), mib(theirs), "%.2f" % (ours / theirs), goal if kind == "RSS" else "")
-            for kind, ours, theirs in (("RSS", client[0], bare[0]), ("PSS", client[1], bare[1]))]
+def ratio_row(measure, ours, theirs, goal):
+    return (measure, mib(ours), mib(theirs), "%.2f" % (ours / theirs), goal)
 
 
 def footprint(session, args):
-    """Start, memory shown and in the tray, and idle CPU: the table's rows and the breakdown."""
+    """Start, memory shown and in the tray, and idle CPU: the table's rows and the breakdowns."""
     bare = os.path.join(BUILD, "bench/bare_window")
     client = os.path.join(STAGE, "orvane")
     rows = []
-    # Start: process start to the first window shown, median of the rounds.
-    bare_start = statistics.median(start_time(session, bare, "Bare", session.user(False))
-                                   for _ in range(args.rounds))
-    client_start = statistics.median(start_time(session, client, "Orvane", session.user(False))
-                                     for _ in range(args.rounds))
-    rows.append(("Start to window shown", "%.0f ms" % (client_start * 1e3), "%.0f ms" % (bare_start * 1e3),
-                 "%.2f" % (client_start / bare_start), "at most 1.2"))
+    # Start: process start to the first window shown, median of the rounds, the two alternating
+    # so that a slow spell of the shared machine falls on both.
+    bare_starts, client_starts = [], []
+    for _ in range(args.rounds):
+        bare_starts.append(start_time(session, bare, "Bare", session.user(False)))
+        client_starts.append(start_time(session, client, "Orvane", session.user(False)))
+    bare_start, client_start = statistics.median(bare_starts), statistics.median(client_starts)
+    rows.append(("Start to window shown (median of %d)" % args.rounds, "%.0f ms" % (client_start * 1e3),
+                 "%.0f ms" % (bare_start * 1e3), "%.2f" % (client_start / bare_start), "at most 1.2"))
 
     # The floor: the bare window shown and settled.
     env = session.user(False)
@@ -359,7 +384,7 @@ def footprint(session, args):
     wait_for(lambda: window_shown(session.display, "Bare"))
     time.sleep(args.settle)
     bare_parts = memory_map(proc.pid)
-    bare_rss, bare_pss = totals(bare_parts)
+    bare_rss, bare_pss, bare_anon = totals(bare_parts)
     proc.kill()
     proc.wait()
 
@@ -372,8 +397,10 @@ def footprint(session, args):
             raise RuntimeError("the client did not start its mining daemon")
         time.sleep(args.settle)
         shown_parts = memory_map(proc.pid)
-        shown_rss, shown_pss = totals(shown_parts)
-        rows += memory_rows("signed in, dashboard shown", (shown_rss, shown_pss), (bare_rss, bare_pss), "at most 1.3")
+        shown_rss, shown_pss, shown_anon = totals(shown_parts)
+        rows.append(ratio_row("Anonymous, signed in, dashboard shown", shown_anon, bare_anon, "at most 2.0"))
+        rows.append(ratio_row("RSS, signed in, dashboard shown", shown_rss, bare_rss, "at most 1.3"))
+        rows.append(ratio_row("PSS, signed in, dashboard shown", shown_pss, bare_pss, ""))
 
         # Idle CPU while signed in (no poll falls in the window: the poll comes every 10 min).
         before = cpu_ticks(proc.pid)
@@ -382,9 +409,10 @@ def footprint(session, args):
         cpu_row = ("Idle CPU over %d s" % args.idle_seconds, "%.3f %% of a core" % (100 * used / args.idle_seconds),
                    "", "", "under 0.1 %")
         # Still shown after that idle time: what its redraws (the mining line's minute) brought back.
-        later_rss = status(proc.pid, "VmRSS")
-        rows.append(("RSS, dashboard shown, %d s later" % args.idle_seconds, mib(later_rss), mib(bare_rss),
-                     "%.2f" % (later_rss / bare_rss), "at most 1.3"))
+        rows.append(ratio_row("Anonymous, dashboard shown, %d s later" % args.idle_seconds, anonymous(proc.pid),
+                              bare_anon, "at most 2.0"))
+        rows.append(ratio_row("RSS, dashboard shown, %d s later" % args.idle_seconds, status(proc.pid, "VmRSS"),
+                              bare_rss, "at most 1.3"))
 
         # Closed to the tray.
         session.close_window("Orvane")
@@ -392,20 +420,26 @@ def footprint(session, args):
             raise RuntimeError("the window did not go to the tray")
         time.sleep(8)
         tray_parts = memory_map(proc.pid)
-        tray_rss, tray_pss = totals(tray_parts)
-        rows += memory_rows("closed to the tray, 8 s later", (tray_rss, tray_pss), (bare_rss, bare_pss), "at most 1.0")
+        tray_rss, tray_pss, tray_anon = totals(tray_parts)
+        rows.append(ratio_row("Anonymous, closed to the tray, 8 s later", tray_anon, bare_anon, "at most 1.5"))
+        rows.append(ratio_row("RSS, closed to the tray, 8 s later", tray_rss, bare_rss, ""))
 
-        # In the tray with its polls: the highest resident set sampled after each poll's work.
+        # In the tray with its polls: the highest of each, sampled every second, so that a poll's
+        # work is seen before the heap it used goes back.
         polls_before = session.polls()
-        highest = tray_rss
+        highest_anon, highest_rss = tray_anon, tray_rss
+        highest_parts = tray_parts
         end = time.monotonic() + args.tray_minutes * 60
         while time.monotonic() < end:
-            time.sleep(min(15, max(0.1, end - time.monotonic())))
-            highest = max(highest, status(proc.pid, "VmRSS"))
+            time.sleep(min(1, max(0.05, end - time.monotonic())))
+            now = anonymous(proc.pid)
+            if now > highest_anon:
+                highest_anon, highest_parts = now, memory_map(proc.pid)
+            highest_rss = max(highest_rss, status(proc.pid, "VmRSS"))
         polls = session.polls() - polls_before
-        rows.append(("RSS in the tray over %g min (%d poll%s), highest" % (args.tray_minutes, polls,
-                                                                          "" if polls == 1 else "s"),
-                     mib(highest), mib(bare_rss), "%.2f" % (highest / bare_rss), "at most 1.0"))
+        over = "in the tray over %g min (%d poll%s), highest" % (args.tray_minutes, polls, "" if polls == 1 else "s")
+        rows.append(ratio_row("Anonymous " + over, highest_anon, bare_anon, "at most 1.5"))
+        rows.append(ratio_row("RSS " + over, highest_rss, bare_rss, ""))
         rows.append(("Peak RSS of the run (VmHWM)", mib(status(proc.pid, "VmHWM")), "", "", ""))
         rows.append(cpu_row)
         end_client(env)
@@ -414,9 +448,15 @@ def footprint(session, args):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-    table = breakdown([("bare window shown", bare_parts), ("client shown", shown_parts),
-                       ("client in the tray", tray_parts)])
-    return rows, table
+    states = [("bare window shown", bare_parts), ("client shown", shown_parts),
+              ("client in the tray", tray_parts), ("client in the tray, highest", highest_parts)]
+    if args.keep_maps:
+        os.makedirs(args.keep_maps, exist_ok=True)
+        for label, parts in states:
+            with open(os.path.join(args.keep_maps, label.replace(" ", "-").replace(",", "") + ".tsv"), "w") as f:
+                for name, (rss, pss, anon) in sorted(parts.items(), key=lambda item: -item[1][2]):
+                    f.write("%s\t%d\t%d\t%d\n" % (name, rss, pss, anon))
+    return rows, {"anonymous": breakdown(states, 2, "Anonymous", 64), "resident": breakdown(states[:3], 0, "RSS", 256)}
 
 
 def main():
@@ -428,10 +468,12 @@ def main():
     parser.add_argument("--footprint-only", action="store_true")
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--only", nargs="+", metavar="NAME")
+    parser.add_argument("--keep-maps", metavar="DIR", help="writes each state's figures per mapping to DIR")
     args = parser.parse_args()
     if args.only:
         targets = {"load": ["load_bench", "orvane_daemon"], "sha1": ["sha1_bench"],
-                   "output lines": ["output_lines_bench"], "inventory": ["inventory_bench"], "vdf": []}
+                   "output lines": ["output_lines_bench"], "inventory": ["inventory_bench"], "vdf": [],
+                   "vdf wine gap": []}
         build(["stage_assets"] + [t for name in args.only for t in targets[name]])
         replace_sections(run_micro([b for b in micro_benchmarks() if b[0] in args.only]))
         print(open(RESULTS).read())
@@ -447,14 +489,17 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     session = Session()
     try:
-        rows, memory_table = footprint(session, args)
+        rows, memory_tables = footprint(session, args)
     finally:
         session.close()
 
+    with open(RESULTS) as f:
+        previous = f.read()
+    # The closing note is written by hand; each run keeps it.
+    note = re.search(r"\n## Closing note\n.*?(?=\n## |\Z)", previous, re.S)
     if args.footprint_only:
-        with open(RESULTS) as f:
-            kept = f.read()
-        outputs = [(m.group(1), m.group(2)) for m in re.finditer(r"\n## (.+)\n\n```\n(.*?)\n```\n", kept, re.S)]
+        kept = previous
+        outputs = [(m.group(1), m.group(2)) for m in re.finditer(r"\n## ([^\n]+)\n\n```\n(.*?)\n```\n", kept, re.S)]
     else:
         outputs = run_micro(micro_benchmarks())
 
@@ -469,8 +514,13 @@ def main():
         f.write("| measure | client | bare Qt window | ratio | goal |\n|---|---|---|---|---|\n")
         for row in rows:
             f.write("| %s |\n" % " | ".join(row))
-        f.write("\n## Where the memory is\n\nResident set per mapping in MiB (`/proc/PID/smaps`), "
-                "the states of the table above.\n\n%s\n" % memory_table)
+        f.write("\n## Where the memory is\n\nThe process's own memory per mapping in MiB (`Anonymous` of "
+                "`/proc/PID/smaps`): the heap, anonymous mappings, and the pages of each library that the "
+                "process wrote to (relocations, data), in the states of the table above.\n\n%s\n\n"
+                "Resident set per mapping in MiB, file pages included.\n\n%s\n"
+                % (memory_tables["anonymous"], memory_tables["resident"]))
+        if note:
+            f.write(note.group(0).rstrip("\n") + "\n")
         for name, text in outputs:
             f.write(section(name, text))
     print(open(RESULTS).read())

@@ -59,6 +59,8 @@ x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/trust-root.exe"
   tools/windows-e2e/trust-root.c -lcrypt32
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/foreground.exe" tools/windows-e2e/foreground.c
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/pipe-squatter.exe" tools/windows-e2e/pipe-squatter.c
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/memory-counters.exe" \
+  tools/windows-e2e/memory-counters.c -lpsapi
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1,DNS:localhost -addext basicConstraints=critical,CA:TRUE \
   -keyout "$standins/key.pem" -out "$standins/cert.pem" 2> /dev/null
@@ -72,5 +74,6 @@ exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --ca-cert "$signing/ca.pem" --pipe-squatter "$standins/pipe-squatter.exe" "${vdf[@]}" \
   --bare-window "$build/bare_window.exe" --tls-download-check "$build/tls_download_check.exe" --devservice tools/devservice/devservice.py \
   --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
-  --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" --cert-der "$standins/cert.der" \
+  --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" \
+  --memory-counters "$standins/memory-counters.exe" --cert-der "$standins/cert.der" \
   --screens "$build/screens" "${keep[@]}"

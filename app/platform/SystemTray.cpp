@@ -1,6 +1,8 @@
 #include "SystemTray.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -29,9 +31,53 @@ SystemTray::SystemTray() : m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(s
 
 SystemTray::~SystemTray() = default;
 
+QIcon SystemTray::iconFromFile(const QString& path)
+{
+    // Not QIcon(path): that asks every image plug-in about the file (loading them all, with their
+    // libraries) and keeps every image of it, the 256-pixel one of an .ico too, a quarter of a
+    // megabyte for the life of the process. A tray draws its icons at 16 to 48 pixels. A large
+    // image is not even decoded: in an .ico it is a PNG, which the reader hands to every plug-in.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    const auto small = [](const QSize& size) {
+        return size.width() <= largestIconSide && size.height() <= largestIconSide;
+    };
+    QIcon icon;
+    int smallestLarge = -1;
+    QSize smallestLargeSize;
+    // read() stays on the image it read: the next one is a jump away, and the last has none.
+    for (int index = 0;; ++index) {
+        const QSize size = reader.size();
+        if (size.isValid() && !small(size)) {
+            if (smallestLarge < 0 || size.width() < smallestLargeSize.width()) {
+                smallestLarge = index;
+                smallestLargeSize = size;
+            }
+        } else {
+            const QImage image = reader.read();
+            if (image.isNull())
+                break;
+            if (small(image.size()))
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    // A file of large images only: the smallest of them, scaled down as it is drawn.
+    if (icon.isNull() && smallestLarge >= 0) {
+        QImageReader large(path, format);
+        large.setAutoDetectImageFormat(false);
+        if (smallestLarge > 0)
+            large.jumpToImage(smallestLarge);
+        icon.addPixmap(QPixmap::fromImage(large.read()));
+    }
+    return icon;
+}
+
 void SystemTray::setIcon(const QString& path)
 {
-    m_icon->setIcon(QIcon(path));
+    m_icon->setIcon(iconFromFile(path));
 }
 
 void SystemTray::setMenu(const QList<MenuEntry>& entries)

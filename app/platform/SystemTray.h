@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -12,8 +13,14 @@ class QTimer;
 class SystemTray final : public Tray {
     Q_OBJECT
 public:
+    // The largest image of an icon file that the tray icon keeps.
+    static constexpr int largestIconSide = 64;
+
     SystemTray();
     ~SystemTray() override;
+
+    // The images of an icon file up to largestIconSide, read as its name says.
+    static QIcon iconFromFile(const QString& path);
 
     void setIcon(const QString& path) override;
     void setMenu(const QList<MenuEntry>& entries) override;

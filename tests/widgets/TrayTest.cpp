@@ -1,4 +1,5 @@
 #include "home/HomeScreen.h"
+#include "platform/SystemTray.h"
 #include "platform/WindowManager.h"
 #include "shell/SignInPage.h"
 #include "shell/TrayDialogs.h"
@@ -8,8 +9,11 @@
 #include "support/TestHelpers.h"
 #include "ui/LoadingOverlay.h"
 
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +57,28 @@ TEST(WindowManagerTest, AWindowNeverShownComesUpAtTheStartSizeAtItsFirstReveal)
     manager.reveal();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(640, 480));
+}
+
+// The tray icon keeps the small images of its file, each drawn as the file has it, and not the
+// large one; a file of large images only still gives an icon.
+TEST(TrayIconTest, KeepsTheSmallImagesOfTheFileAsTheyAre)
+{
+    const QString file = stagePath(QStringLiteral("data/tessel_assets/images/tray_icon.ico"));
+    const QIcon icon = SystemTray::iconFromFile(file);
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    QImageReader reader(file);
+    ASSERT_TRUE(reader.jumpToImage(1));
+    const QImage fromFile = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(fromFile.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), fromFile);
+
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.png"));
+    QImage picture(128, 128, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(large));
+    EXPECT_EQ(SystemTray::iconFromFile(large).availableSizes(), QList<QSize>{QSize(128, 128)});
+    EXPECT_TRUE(SystemTray::iconFromFile(dir.filePath(QStringLiteral("missing.ico"))).isNull());
 }
 
 TEST_F(TrayTest, TheIconIsSetUpAndTheFirstCloseExplainsBeforeHiding)

@@ -192,6 +192,21 @@ class Run:
         except (ValueError, IndexError, KeyError):
             return None
 
+    def private_bytes(self, image):
+        """Private bytes of the running program `image`, as Windows counts them, in bytes; 0 when it
+        is not running. PrivateUsage, or where it is 0 the commit charge (PagefileUsage), which
+        Windows keeps equal to it: Wine 8 fills only the second."""
+        out = subprocess.run(['wine', str(self.args.memory_counters), image], env=self.env(), capture_output=True,
+                             text=True, timeout=60).stdout
+        figures = []
+        for line in out.splitlines():
+            try:
+                counters = json.loads(line)
+                figures.append(counters['private'] or counters['pagefile'])
+            except (ValueError, KeyError):
+                continue
+        return max(figures, default=0)
+
     def start_tray(self):
         if not shutil.which('trayer'):
             raise Failed('trayer is missing: run tools/install-deps.sh windows')
@@ -525,6 +540,8 @@ def main():
     parser.add_argument('--cert-der', type=Path, required=True)
     parser.add_argument('--trust-root', type=Path, required=True)
     parser.add_argument('--foreground', type=Path, required=True)
+    parser.add_argument('--memory-counters', type=Path, required=True,
+                        help="a program that prints a process's private bytes")
     parser.add_argument('--pipe-squatter', type=Path, required=True,
                         help="a program that takes the client's pipe name first")
     parser.add_argument('--with-vdf', action='store_true', help="the daemon's VDF module is shipped")

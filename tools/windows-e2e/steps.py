@@ -662,8 +662,10 @@ def working_set(run):
     time.sleep(5)
     programs = run.processes('orvane.exe')
     client_kib = rss_kib(programs[0]) if programs else 0
+    client_private = run.private_bytes('orvane.exe')
     # Closed to the tray: the client trims its working set a second after its window hides.
     hidden_kib = 0
+    hidden_private = 0
     if window and programs:
         # A click on the title bar gives the window openbox's focus (under Wine X's focus follows
         # clicks only), then the window manager's close.
@@ -684,18 +686,30 @@ def working_set(run):
         run.check('the window closes to the tray', bool(gone) and bool(run.processes('orvane.exe')))
         time.sleep(8)
         hidden_kib = rss_kib(programs[0])
+        hidden_private = run.private_bytes('orvane.exe')
     run.end_client(client)
     bare, bare_program = start_bare_window(run)
     run.wait_until(lambda: run.visible_windows('^Bare$'), 30)
     time.sleep(5)
     bares = run.processes('bare_window.exe')
     bare_kib = rss_kib(bares[0]) if bares else 0
+    bare_private = run.private_bytes('bare_window.exe')
     end_bare_window(run, bare, bare_program)
     run.figures['resident set under Wine, signed in with the dashboard shown'] = f'{client_kib / 1024:.1f} MiB'
     run.figures['resident set under Wine, signed in, 8 s after the window closed to the tray'] = \
         f'{hidden_kib / 1024:.1f} MiB'
     run.figures['resident set under Wine, bare Qt window of the same SDK'] = f'{bare_kib / 1024:.1f} MiB'
     run.check('working sets measured', client_kib > 0 and hidden_kib > 0 and bare_kib > 0)
+    # The process's own memory as Windows counts it (its private bytes), beside the bare window's:
+    # the figures of bench/results.md's Windows rows.
+    if client_private and hidden_private and bare_private:
+        for label, value in (('signed in with the dashboard shown', client_private),
+                             ('signed in, 8 s after the window closed to the tray', hidden_private)):
+            run.figures[f'private bytes under Wine, {label}'] = \
+                f'{value / 2**20:.1f} MiB, {value / bare_private:.2f}x the bare window'
+    run.figures['private bytes under Wine, bare Qt window of the same SDK'] = f'{bare_private / 2**20:.1f} MiB'
+    run.check('private bytes measured', client_private > 0 and hidden_private > 0 and bare_private > 0,
+              f'client {client_private}, in the tray {hidden_private}, bare window {bare_private}')
 
 
 def uninstall_ends_a_running_client(run):
