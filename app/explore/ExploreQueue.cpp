@@ -263,14 +263,17 @@ ExploreQueue::Plan ExploreQueue::plan(const Input& input)
             result.states.insert(folder, FolderState::Waiting);
             continue;
         }
-        // No room for a planet by the launch's rules, whatever else runs.
+        // No room for a planet by the launch's rules, whatever else runs; on the system's volume
+        // its reserve stays free, since nobody is there to answer the question a launch by hand
+        // asks.
         const bool withTemporary = temporary && sameFileSystem(*volume, *temporary);
-        if (withTemporary ? !SpaceRules::acceptsShared(spaceForPlanets(*volume)) : !SpaceRules::acceptsDestination(spaceForPlanets(*volume))) {
+        const qint64 room = SpaceRules::roomBeyondReserve(*volume);
+        if (withTemporary ? !SpaceRules::acceptsShared(room) : !SpaceRules::acceptsDestination(room)) {
             result.states.insert(folder, FolderState::Full);
             continue;
         }
         const bool mayStart = temporary && active < input.runsAtOnce && !isBusy(*volume) &&
-            SpaceRules::temporaryHolds(spaceForPlanets(*temporary), active + 1, temporaryHoldsAPlanet || withTemporary);
+            SpaceRules::temporaryHolds(SpaceRules::roomBeyondReserve(*temporary), active + 1, temporaryHoldsAPlanet || withTemporary);
         if (!mayStart) {
             result.states.insert(folder, FolderState::Waiting);
             continue;

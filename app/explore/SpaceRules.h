@@ -36,13 +36,18 @@ inline qint64 systemReserve(const VolumeInfo& volume)
 {
     return volume.holdsSystem ? std::min(volume.totalBytes / 10, systemReserveCapBytes) : 0;
 }
+// The free bytes beyond the volume's reserve: what runs nobody watches (the queue) may fill.
+inline qint64 roomBeyondReserve(const VolumeInfo& volume)
+{
+    return std::max<qint64>(spaceForPlanets(volume) - systemReserve(volume), 0);
+}
 // The free bytes the automatic choice may fill: none on FAT, on a network share or in memory;
 // on the system's volume, what lies beyond its reserve.
 inline qint64 roomForAutomaticChoice(const VolumeInfo& volume)
 {
     if (volume.remoteOrMemory || holdsOnlySmallFiles(volume))
         return 0;
-    return std::max<qint64>(spaceForPlanets(volume) - systemReserve(volume), 0);
+    return roomBeyondReserve(volume);
 }
 // Whether needing `neededBytes` more on the volume would leave less than its reserve free.
 inline bool eatsIntoReserve(const VolumeInfo& volume, double neededBytes)

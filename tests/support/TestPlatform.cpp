@@ -111,8 +111,16 @@ private:
             if (m_log.figuresLate.count() > 0 && !m_log.figuresLost)
                 co_await QCoro::sleepFor(m_log.figuresLate);
         }
-        if (!m_log.liveVolumes && !m_log.volumes)
-            co_return co_await (patient ? m_real.queryVolumesWaitingForLocalDisks() : m_real.queryVolumes());
+        if (!m_log.liveVolumes && !m_log.volumes) {
+            // This machine's own: no co_await inside a conditional expression (GCC 12 destroys
+            // the awaited task twice there).
+            VolumeList real;
+            if (patient)
+                real = co_await m_real.queryVolumesWaitingForLocalDisks();
+            else
+                real = co_await m_real.queryVolumes();
+            co_return real;
+        }
         VolumeList volumes = m_log.liveVolumes ? m_log.liveVolumes() : *m_log.volumes;
         if (m_log.figuresLost || (m_log.figuresLate.count() > 0 && !patient)) {
             for (VolumeInfo& volume : volumes)

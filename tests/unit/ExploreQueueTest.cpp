@@ -72,6 +72,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
     Disks silent = roomy; // a network share whose server has gone away: its figures did not come
     silent.volumes[1].answered = false;
     silent.volumes[1].freeBytes = 0;
+    Disks system{{"t", 2000 * GiB}, {"a", 120 * GiB}, {"b", 120 * GiB}}; // a: the system's, 240 GiB
+    system.volumes[1].holdsSystem = true;
     Disks subvolumes = roomy; // /v/a and /v/b: two mounts of one file system (subvolumes, a pool)
     subvolumes.volumes[1].fileSystem = subvolumes.volumes[2].fileSystem = QStringLiteral("0:31");
 
@@ -98,6 +100,8 @@ TEST(ExploreQueuePlanTest, EachRuleHoldsBackWhatItMust)
          {"/v/a/1"}, {{"/elsewhere", State::Waiting}, {"/v/a/1", State::Running}}},
         {"a folder whose volume did not answer in time waits, not full", silent.input({"/v/a/1", "/v/b/1"}),
          {"/v/b/1"}, {{"/v/a/1", State::Waiting}, {"/v/b/1", State::Running}}},
+        {"the system's volume keeps its reserve free", system.input({"/v/a/1", "/v/b/1"}),
+         {"/v/b/1"}, {{"/v/a/1", State::Full}, {"/v/b/1", State::Running}}},
         {"two roots on one file system take one run at a time", subvolumes.input({"/v/a/1", "/v/b/1", "/v/c/1"}),
          {"/v/a/1", "/v/c/1"}, {{"/v/a/1", State::Running}, {"/v/b/1", State::Waiting}, {"/v/c/1", State::Running}}},
     };
