@@ -140,6 +140,9 @@ def first_start(run):
 
 
 def manual_sign_in(run, window):
+    # The record of daemon starts is one for the whole check: only the starts after this sign-in
+    # are its own (a second prefix signs in again).
+    earlier = len(run.mining_starts())
     text = run.text(window)
     run.check('the sign-in page reads back', 'Sign' in text and 'API' in text, text[:200])
     # Each field lies just below its caption.
@@ -158,7 +161,7 @@ def manual_sign_in(run, window):
     run.require('the home screen polls the service', bool(polled))
     run.check('the poll is well formed', not polled[0]['problems'], str(polled[0]['problems']))
 
-    starts = run.wait_until(run.mining_starts, 30)
+    starts = run.wait_until(lambda: run.mining_starts()[earlier:], 30)
     run.require('the mining daemon starts', bool(starts))
     daemon_folder = run.install_folder() / 'data/tessel_assets/assets/orvane_daemon'
     expected = [FIRST_ENDPOINT[0], str(FIRST_ENDPOINT[1]),
@@ -183,6 +186,23 @@ def manual_sign_in(run, window):
     run.find_word(window, 'Dashboard', 20)
     time.sleep(1)
     dashboard = run.text(window)
+    if 'Planets?' in dashboard:
+        # The first start's question is up over the cards: they are read once it is answered.
+        run.counters_unread = True
+        return
+    check_counters(run, dashboard)
+
+
+def read_unread_counters(run, window):
+    if not getattr(run, 'counters_unread', False):
+        return
+    run.counters_unread = False
+    run.check('the side menu opens the Dashboard', run.click_word(window, 'Dashboard'))
+    time.sleep(1)
+    check_counters(run, run.text(window))
+
+
+def check_counters(run, dashboard):
     run.check('the dashboard shows the account counters', '1534.5' in dashboard or '1,534.5' in dashboard,
               dashboard[:300])
     run.screenshot('dashboard')
@@ -195,6 +215,7 @@ def explore_run(run, window, volume):
     run.check('the first-run question comes up', question is not None)
     if question:
         run.key('Return')  # OK, the default button
+    read_unread_counters(run, window)
     run.require('the side menu opens Explore', run.click_word(window, 'Explore'))
     run.find_word(window, 'Start', 10)
     run.screenshot('explore')
@@ -799,6 +820,7 @@ def accented_profile_first_use(run):
     run.check('the first-run question comes up under the accented profile', question is not None)
     if question:
         run.key('Return')
+        read_unread_counters(run, window)
     else:
         run.click_word(window, 'Explore')
         run.click_word(window, 'Start')
