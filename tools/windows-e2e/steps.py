@@ -139,7 +139,9 @@ def first_start(run):
     return client, window
 
 
-def manual_sign_in(run, window):
+def manual_sign_in(run, window, endpoint=FIRST_ENDPOINT):
+    """`endpoint`: what the service names at this sign-in's first poll; it names the first of its
+    endpoints to an account's first poll, the later ones to its later polls."""
     # The record of daemon starts is one for the whole check: only the starts after this sign-in
     # are its own (a second prefix signs in again).
     earlier = len(run.mining_starts())
@@ -164,7 +166,7 @@ def manual_sign_in(run, window):
     starts = run.wait_until(lambda: run.mining_starts()[earlier:], 30)
     run.require('the mining daemon starts', bool(starts))
     daemon_folder = run.install_folder() / 'data/tessel_assets/assets/orvane_daemon'
-    expected = [FIRST_ENDPOINT[0], str(FIRST_ENDPOINT[1]),
+    expected = [endpoint[0], str(endpoint[1]),
                 base64.b64encode(DEMO_NAME.encode()).decode(), DEMO_KEY]
     run.check('the daemon gets address, port, Base64 name and key', starts[0]['args'] == expected,
               str(starts[0]['args']))
@@ -815,7 +817,7 @@ def accented_profile_first_use(run):
     """Sign-in, the key sealed with DPAPI under the profile and read back after a restart, and the
     first run's planet folder."""
     client, window = first_start(run)
-    manual_sign_in(run, window)
+    manual_sign_in(run, window, SECOND_ENDPOINT)  # the account has polled before
     question = run.find_word(window, 'Planets?', 20)
     run.check('the first-run question comes up under the accented profile', question is not None)
     if question:
