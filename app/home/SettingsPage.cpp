@@ -109,7 +109,9 @@ SettingsPage::SettingsPage(const QString& appVersion, QWidget* parent) : QWidget
         m_kinds.append(toggle);
     }
     // No line under the last switch.
-    delete notices->takeAt(notices->count() - 1)->widget();
+    QLayoutItem* lastLine = notices->takeAt(notices->count() - 1);
+    delete lastLine->widget();
+    delete lastLine;
     column->addStretch(1);
 }
 

@@ -867,6 +867,12 @@ TEST(Program, UnderAWaylandCompositorTheClientSignsInShowsTheDashboardAndEndsWit
     IsolatedUser user;
     user.setWaylandSocket(compositor.socketPath());
     user.setVariable("QT_LOGGING_RULES", "");
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's EGL, which Qt asks at the first show, keeps an allocation in the DRI driver it unloads
+    // at exit. Its libraries have no frame pointers: only a full unwind reaches the libEGL_mesa
+    // frames that the leak suppressions name.
+    user.setVariable("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":fast_unwind_on_malloc=0"));
+#endif
     const QString record = useServiceAndRecordDaemons(user, service);
     ASSERT_TRUE(storeDemoSignIn(user));
 
