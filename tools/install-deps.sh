@@ -10,7 +10,7 @@ packages=(
   libqt6svg6 qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libsecret-1-dev libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev libgmp-dev python3-dev
-  xvfb xauth x11-utils trayer openssl procps python3 dbus-daemon gnome-keyring
+  xvfb xauth x11-utils trayer openbox openssl procps python3 dbus-daemon gnome-keyring
   fonts-dejavu-core
   qt6-wayland weston e2fsprogs btrfs-progs dosfstools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
@@ -20,9 +20,10 @@ packages=(
 if [ "${1:-}" = windows ]; then
   # Wine's Wintab headers for Qt's Windows plug-in, patch for our fixes to Qt's sources, NSIS and
   # osslsigncode (signing), m4 for GMP's configure,
-  # and what drives and photographs the client under Wine, and reads its screens back (OCR); a
-  # window manager, as Windows always has.
-  packages+=(libwine-dev patch nsis osslsigncode m4 xdotool x11-apps tesseract-ocr openbox)
+  # and what drives and photographs the client under Wine, and reads its screens back (OCR). The
+  # window manager there (openbox, as Windows always has one) is in the list above: the window
+  # tests frame windows with it too.
+  packages+=(libwine-dev patch nsis osslsigncode m4 xdotool x11-apps tesseract-ocr)
 fi
 
 need=()

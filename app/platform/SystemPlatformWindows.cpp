@@ -6,6 +6,7 @@
 #include "WindowsFacilities.h"
 #include "win/KnownFolders.h"
 #include "win/RestartRegistration.h"
+#include "win/ShellMetrics.h"
 #include "win/VersionBlock.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ Platform makeSystemPlatform()
     platform.urlLauncher = std::make_unique<DesktopUrlLauncher>();
     platform.folderPicker = std::make_unique<DialogFolderPicker>();
     platform.launchAtStartup = std::make_unique<RunKeyLaunchAtStartup>();
-    platform.tray = std::make_unique<SystemTray>();
+    platform.tray = std::make_unique<SystemTray>(win::smallIconSide());
     platform.workingSet = std::make_unique<WorkingSetWindows>();
     platform.sleepBlock = std::make_unique<SleepBlockWindows>();
     return platform;

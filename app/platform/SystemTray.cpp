@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-SystemTray::SystemTray() : m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+SystemTray::SystemTray(int iconSide) : m_iconSide(iconSide), m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
 {
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -31,7 +31,10 @@ SystemTray::SystemTray() : m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(s
 
 SystemTray::~SystemTray() = default;
 
-QIcon SystemTray::iconFromFile(const QString& path)
+namespace {
+// The small images of an icon file as they are, or, for a file of large images only, the
+// smallest of them.
+QList<QImage> smallImagesOf(const QString& path)
 {
     // Not QIcon(path): that asks every image plug-in about the file (loading them all, with their
     // libraries) and keeps every image of it, the 256-pixel one of an .ico too, a quarter of a
@@ -41,9 +44,9 @@ QIcon SystemTray::iconFromFile(const QString& path)
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     const auto small = [](const QSize& size) {
-        return size.width() <= largestIconSide && size.height() <= largestIconSide;
+        return size.width() <= SystemTray::largestIconSide && size.height() <= SystemTray::largestIconSide;
     };
-    QIcon icon;
+    QList<QImage> images;
     int smallestLarge = -1;
     QSize smallestLargeSize;
     // read() stays on the image it read: the next one is a jump away, and the last has none.
@@ -59,25 +62,62 @@ QIcon SystemTray::iconFromFile(const QString& path)
             if (image.isNull())
                 break;
             if (small(image.size()))
-                icon.addPixmap(QPixmap::fromImage(image));
+                images.append(image);
         }
         if (!reader.jumpToNextImage())
             break;
     }
-    // A file of large images only: the smallest of them, scaled down as it is drawn.
-    if (icon.isNull() && smallestLarge >= 0) {
+    if (images.isEmpty() && smallestLarge >= 0) {
         QImageReader large(path, format);
         large.setAutoDetectImageFormat(false);
         if (smallestLarge > 0)
             large.jumpToImage(smallestLarge);
-        icon.addPixmap(QPixmap::fromImage(large.read()));
+        const QImage image = large.read();
+        if (!image.isNull())
+            images.append(image);
     }
+    return images;
+}
+
+// The image drawn for `side` pixels: the one made for that size, else the smallest larger one
+// (shrinking keeps lines sharper than growing), else the largest.
+QImage imageForSide(const QList<QImage>& images, int side)
+{
+    const QImage* larger = nullptr;
+    const QImage* smaller = nullptr;
+    for (const QImage& image : images) {
+        if (image.width() == side)
+            return image;
+        if (image.width() > side && (!larger || image.width() < larger->width()))
+            larger = &image;
+        if (image.width() < side && (!smaller || image.width() > smaller->width()))
+            smaller = &image;
+    }
+    const QImage* best = larger ? larger : smaller;
+    if (!best)
+        return {};
+    return best->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
+QIcon SystemTray::iconFromFile(const QString& path, int side)
+{
+    const QList<QImage> images = smallImagesOf(path);
+    QIcon icon;
+    if (side > 0) {
+        const QImage image = imageForSide(images, side);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+        return icon;
+    }
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 
 void SystemTray::setIcon(const QString& path)
 {
-    m_icon->setIcon(iconFromFile(path));
+    m_icon->setIcon(iconFromFile(path, m_iconSide));
 }
 
 void SystemTray::setMenu(const QList<MenuEntry>& entries)

@@ -1,10 +1,14 @@
 #include "WindowManager.h"
 
+#include "WindowFit.h"
+
 #include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 // On Wayland the compositor alone places windows and decides the focus: the client asks for
@@ -17,6 +21,10 @@ bool compositorPlacesWindows()
 
 WindowManager::WindowManager(QWidget* window, QObject* parent) : QObject(parent), m_window(window)
 {
+    // A window manager frames the window after it is mapped and tells nothing the window hears:
+    // the client keeps its place, and its frame grows around it. Looked at now and then, briefly.
+    m_frameWatch.setInterval(50);
+    connect(&m_frameWatch, &QTimer::timeout, this, &WindowManager::placeAgainOnceFramed);
     window->installEventFilter(this);
 }
 
@@ -24,15 +32,57 @@ void WindowManager::prepare()
 {
     if (m_window->isFullScreen() || m_window->isMaximized() || m_window->isMinimized())
         m_window->setWindowState(Qt::WindowNoState);
-    m_window->resize(startSize);
-    const QScreen* screen = compositorPlacesWindows() ? nullptr : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame(QPoint(), startSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
     m_window->setMinimumSize(minimumSize);
     m_window->setWindowTitle(QStringLiteral("Orvane"));
+    if (compositorPlacesWindows()) {
+        m_window->resize(startSize);
+        return;
+    }
+    place();
+}
+
+QMargins WindowManager::frameMargins() const
+{
+    const QWindow* handle = m_window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+void WindowManager::place()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        m_window->resize(startSize);
+        return;
+    }
+    // Windows knows the frame of a window as soon as it exists; an X11 window manager tells it
+    // only once it has framed the shown window, and the window is placed again then.
+    m_window->winId();
+    m_placedWith = frameMargins();
+    m_window->setGeometry(fitWindowFrame(screen->availableGeometry(), m_placedWith, startSize, minimumSize));
+    m_awaitingFrame = true;
+}
+
+void WindowManager::placeAgainOnceFramed()
+{
+    if (!m_awaitingFrame || !m_frameClock.isValid())
+        return;
+    if (m_frameClock.hasExpired(frameWaitMs)) {
+        m_awaitingFrame = false;
+        m_frameWatch.stop();
+        return;
+    }
+    const QMargins now = frameMargins();
+    if (now == m_placedWith)
+        return;
+    m_awaitingFrame = false;
+    m_frameWatch.stop();
+    if (m_window->isMaximized() || m_window->isMinimized() || m_window->isFullScreen())
+        return;
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return;
+    m_placedWith = now;
+    m_window->setGeometry(fitWindowFrame(screen->availableGeometry(), now, startSize, minimumSize));
 }
 
 void WindowManager::prepareAndShow()
@@ -109,6 +159,10 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Hide && !m_window->isVisible())
             emit hidden();
         if (event->type() == QEvent::Show) {
+            if (!m_everShown && m_awaitingFrame) {
+                m_frameClock.start();
+                m_frameWatch.start();
+            }
             m_everShown = true;
             emit shown();
         }

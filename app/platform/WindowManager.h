@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 class QWidget;
 
@@ -17,8 +20,9 @@ public:
 
     QWidget* window() const { return m_window; }
     void interceptClose() { m_interceptClose = true; }
-    // Leaves full screen, maximized and minimized states, sizes and centres the window on the
-    // primary screen's work area, sets its minimum size and title; shows nothing.
+    // Leaves full screen, maximized and minimized states, sizes and centres the window's frame on
+    // the primary screen's work area (smaller where it would not fit), sets its minimum size and
+    // title; shows nothing.
     void prepare();
     // Prepares the window, then shows and focuses it.
     void prepareAndShow();
@@ -46,8 +50,18 @@ protected:
 
 private:
     void showActivated();
+    void place();
+    // The first show of a window placed before its frame was known: placed again as soon as the
+    // window manager tells the frame, within a short while.
+    void placeAgainOnceFramed();
+    QMargins frameMargins() const;
+    static constexpr int frameWaitMs = 3000;
 
     QWidget* m_window;
     bool m_interceptClose = false;
     bool m_everShown = false;
+    QMargins m_placedWith;
+    bool m_awaitingFrame = false;
+    QElapsedTimer m_frameClock;
+    QTimer m_frameWatch;
 };

@@ -34,12 +34,14 @@ rsvg-convert -w 256 -h 256 "$src/logo.svg" -o "$out/logo.png"
 rsvg-convert -w 400 -h 220 "$src/minimal.svg" -o "$tmp/minimal.png"
 cwebp -quiet -q 80 -m 6 -alpha_q 100 "$tmp/minimal.png" -o "$out/minimal.webp"
 
-# Tray icon: 16, 32 and 48 as 32-bit images with alpha, 256 stored as PNG.
-for s in 16 32 48 256; do
+# Tray icon: one image drawn for each size the notification area shows at 100 % to 250 %
+# (16, 20, 24, 32, 40 and 48 pixels) as 32-bit images with alpha, 256 stored as PNG.
+tray_sizes=(16 20 24 32 40 48)
+for s in "${tray_sizes[@]}" 256; do
     rsvg-convert -w "$s" -h "$s" "$src/tray_icon.svg" -o "$tmp/tray_$s.png"
 done
 icotool -c -b 32 -o "$out/tray_icon.ico" \
-    "$tmp/tray_16.png" "$tmp/tray_32.png" "$tmp/tray_48.png" -r "$tmp/tray_256.png"
+    $(for s in "${tray_sizes[@]}"; do printf '%s ' "$tmp/tray_$s.png"; done) -r "$tmp/tray_256.png"
 
 # Program icon (the host's resource), the same sizes from the logo.
 for s in 16 32 48 256; do

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -300,6 +301,81 @@ TEST(Program, TheWindowComesUpCentredAt1024x720WithItsMinimumSize)
     auto exit = startProgram(user, {QStringLiteral("--exit")});
     exit->waitForFinished(hangLimitMs);
     EXPECT_TRUE(ended(*client));
+}
+
+// A window manager on the display, which frames windows with a title bar as desktops do.
+class FramingWindowManager {
+public:
+    explicit FramingWindowManager(const QString& display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        m_process.setProcessEnvironment(env);
+        m_process.start("openbox", {});
+        m_process.waitForStarted();
+    }
+    ~FramingWindowManager()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// The window's whole frame, title bar included, is on a screen of any size: centred where the
+// window fits, shrunk where it does not.
+TEST(Program, TheWholeFrameIsOnTheScreenCentredAndShrunkWhereItDoesNotFit)
+{
+    for (const QSize screen : {QSize(1600, 1000), QSize(1024, 600)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
+        VirtualDisplay display(screen);
+        REQUIRE_TOOLS(display.isRunning() && hasProgram("openbox") && hasProgram("xwininfo") && hasProgram("xprop"),
+                      "Xvfb, openbox, xwininfo and xprop");
+        FramingWindowManager windowManager(display.name());
+        ASSERT_TRUE(windowManager.isRunning());
+        // openbox is ready once it owns the screen's window-manager selection.
+        ASSERT_TRUE(waitUntil([&] {
+            return windowProperty(display.name(), "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        }));
+        IsolatedUser user;
+        user.setDisplay(display.name());
+        auto client = startProgram(user);
+        QRect placed;
+        QMargins frame;
+        const QRect area(QPoint(), screen);
+        // Framed by openbox, then placed again by the client once it knows the frame.
+        const auto settled = [&] {
+            const QString info = windowProperty(display.name(), "xwininfo", {"-name", "Orvane"});
+            const QString extents = windowProperty(display.name(), "xprop", {"-name", "Orvane", "_NET_FRAME_EXTENTS"});
+            const QStringList border = extents.section('=', 1).split(','); // left, right, top, bottom
+            if (!info.contains("IsViewable") || border.size() != 4)
+                return false;
+            const auto field = [&](const char* name) {
+                const QRegularExpression pattern(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+                return pattern.match(info).captured(1).toInt();
+            };
+            frame = QMargins(border[0].trimmed().toInt(), border[2].trimmed().toInt(), border[1].trimmed().toInt(),
+                             border[3].trimmed().toInt());
+            placed = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+            const QRect whole = placed.marginsAdded(frame);
+            return area.contains(whole) && std::abs(whole.center().x() - area.center().x()) <= 1 &&
+                   std::abs(whole.center().y() - area.center().y()) <= 1;
+        };
+        EXPECT_TRUE(waitUntil(settled, hangLimit))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " in a frame of "
+            << frame.left() << "," << frame.top() << "," << frame.right() << "," << frame.bottom() << "\n"
+            << client->readAllStandardError().toStdString();
+        EXPECT_GT(frame.top(), 0) << "openbox draws a title bar";
+        const QSize room(screen.width() - frame.left() - frame.right(), screen.height() - frame.top() - frame.bottom());
+        EXPECT_EQ(placed.size(), QSize(1024, 720).boundedTo(room));
+
+        auto exit = startProgram(user, {QStringLiteral("--exit")});
+        exit->waitForFinished(hangLimitMs);
+        EXPECT_TRUE(ended(*client));
+    }
 }
 
 // The mining daemon's process id once the signed-in client has started it.

@@ -125,7 +125,7 @@ QString HeadlessCompositor::sceneGraph() const
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(QSize screen)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
@@ -134,7 +134,8 @@ VirtualDisplay::VirtualDisplay()
     // -noreset: without it the server resets whenever its last client leaves, and a program
     // that connects during that reset is refused.
     m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                          QStringLiteral("-nolisten"),
                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted())
         return;

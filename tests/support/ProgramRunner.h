@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -56,7 +57,7 @@ private:
 // An X server of our own for tests that need a real window; empty when Xvfb is missing.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(QSize screen = QSize(1600, 1000));
     ~VirtualDisplay();
     bool isRunning() const { return !m_name.isEmpty(); }
     QString name() const { return m_name; }

@@ -65,12 +65,36 @@ TEST(TrayIconTest, KeepsTheSmallImagesOfTheFileAsTheyAre)
 {
     const QString file = stagePath(QStringLiteral("data/tessel_assets/images/tray_icon.ico"));
     const QIcon icon = SystemTray::iconFromFile(file);
-    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
-    QImageReader reader(file);
-    ASSERT_TRUE(reader.jumpToImage(1));
-    const QImage fromFile = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(fromFile.size(), QSize(32, 32));
-    EXPECT_EQ(icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), fromFile);
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {20, 20}, {24, 24}, {32, 32}, {40, 40}, {48, 48}}));
+    const auto readImage = [&](int index) {
+        QImageReader reader(file);
+        reader.jumpToImage(index);
+        return reader.read();
+    };
+    const auto imageOfFile = [&](int index) { return readImage(index).convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const auto pixels = [](const QIcon& of, int side) {
+        return of.pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    ASSERT_EQ(imageOfFile(3).size(), QSize(32, 32));
+    EXPECT_EQ(pixels(icon, 32), imageOfFile(3));
+
+    // Windows' tray shows the small-icon size (16 px at 100 %, 20 at 125 %, 24 at 150 %, 32 at
+    // 200 %, 40 at 250 %): the one image drawn for it, alone, so that Qt, which asks the icon at
+    // that size and multiplies by the scale again, finds nothing larger to resample.
+    const std::pair<int, int> sideAndImage[] = {{16, 0}, {20, 1}, {24, 2}, {32, 3}, {40, 4}};
+    for (const auto& [side, index] : sideAndImage) {
+        SCOPED_TRACE(side);
+        const QIcon sized = SystemTray::iconFromFile(file, side);
+        EXPECT_EQ(sized.availableSizes(), QList<QSize>{QSize(side, side)});
+        EXPECT_EQ(pixels(sized, side), imageOfFile(index));
+        EXPECT_EQ(sized.pixmap(sized.actualSize(QSize(side, side)), 1.5).size(), QSize(side, side));
+    }
+    // A size the file has no image for: the next larger one, shrunk.
+    const QIcon between = SystemTray::iconFromFile(file, 36);
+    EXPECT_EQ(between.availableSizes(), QList<QSize>{QSize(36, 36)});
+    EXPECT_EQ(pixels(between, 36), readImage(4)
+                                        .scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     QTemporaryDir dir;
     const QString large = dir.filePath(QStringLiteral("large.png"));
