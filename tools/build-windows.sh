@@ -32,8 +32,12 @@ cmake --build "$build"
 layout=$build/install
 rm -rf "$layout"
 cmake --install "$build" --prefix "$layout" > /dev/null
-x86_64-w64-mingw32-strip --strip-unneeded "$layout"/*.exe "$layout"/*.dll "$layout"/*/*.dll \
-  "$layout"/data/app.so
+version=${ORVANE_VERSION:-$(sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)}
+# Shipped stripped; the debug information of this release stays beside the build, for
+# tools/crash-location.sh to read a crash's module and offset with.
+symbols=$build/symbols-$version
+rm -rf "$symbols"
+"$root/tools/split-debug-info.sh" "$layout" "$symbols" >&2
 
 # Every file the installer ships, in installed-files.txt beside the program: the next version's
 # installer reads it to remove what it no longer ships.
@@ -71,7 +75,6 @@ else
   echo "build-windows: unsigned (ORVANE_SIGN_PFX and ORVANE_SIGN_PASSWORD_FILE not set)" >&2
 fi
 
-version=${ORVANE_VERSION:-$(sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)}
 installer=$root/$build/Orvane_Setup.exe
 makensis -V2 -DSOURCE="$root/$layout" -DSOURCE_ROOT="$root" -DVERSION="$version" \
          -DFILES="$root/$files" -DOUTFILE="$installer" "${signing[@]}" packaging/windows/orvane.nsi
