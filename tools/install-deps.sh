@@ -10,7 +10,7 @@ packages=(
   libqt6svg6 qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libsecret-1-dev libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev libgmp-dev python3-dev
-  xvfb xauth x11-utils trayer openbox openssl procps python3 dbus-daemon gnome-keyring
+  xvfb xauth x11-utils trayer openbox dunst openssl procps python3 dbus-daemon gnome-keyring
   fonts-dejavu-core
   qt6-wayland weston e2fsprogs btrfs-progs dosfstools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64

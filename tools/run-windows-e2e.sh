@@ -59,6 +59,7 @@ x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/trust-root.exe"
   tools/windows-e2e/trust-root.c -lcrypt32
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/foreground.exe" tools/windows-e2e/foreground.c
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/pipe-squatter.exe" tools/windows-e2e/pipe-squatter.c
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/shell-metrics.exe" tools/windows-e2e/shell-metrics.c
 x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$standins/memory-counters.exe" \
   tools/windows-e2e/memory-counters.c -lpsapi
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
@@ -75,5 +76,5 @@ exec python3 tools/windows-e2e/driver.py --installer "$installer" \
   --bare-window "$build/bare_window.exe" --tls-download-check "$build/tls_download_check.exe" --devservice tools/devservice/devservice.py \
   --port "$port" --cert "$standins/cert.pem" --key "$standins/key.pem" \
   --trust-root "$standins/trust-root.exe" --foreground "$standins/foreground.exe" \
-  --memory-counters "$standins/memory-counters.exe" --cert-der "$standins/cert.der" \
+  --memory-counters "$standins/memory-counters.exe" --shell-metrics "$standins/shell-metrics.exe" --cert-der "$standins/cert.der" \
   --screens "$build/screens" "${keep[@]}"

@@ -1,5 +1,9 @@
 #include "SystemTray.h"
 
+#ifndef Q_OS_WIN
+#include "DesktopNotifications.h"
+#endif
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -117,6 +121,7 @@ QIcon SystemTray::iconFromFile(const QString& path, int side)
 
 void SystemTray::setIcon(const QString& path)
 {
+    m_iconPath = path;
     m_icon->setIcon(iconFromFile(path, m_iconSide));
 }
 
@@ -156,5 +161,18 @@ bool SystemTray::isAvailable() const
 
 void SystemTray::showMessage(const QString& title, const QString& text)
 {
+#ifdef Q_OS_WIN
     m_icon->showMessage(title, text, QSystemTrayIcon::Information, 10'000);
+#else
+    // Qt's tray uses the notification service only where the tray itself speaks D-Bus
+    // (StatusNotifier); beside an XEmbed tray it would draw a balloon of its own even where the
+    // desktop has the service.
+    if (!m_notifications) {
+        m_notifications = new DesktopNotifications(this);
+        connect(m_notifications, &DesktopNotifications::clicked, this, &Tray::messageClicked);
+    }
+    m_notifications->show(title, text, m_iconPath, [this, title, text] {
+        m_icon->showMessage(title, text, QSystemTrayIcon::Information, 10'000);
+    });
+#endif
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class DesktopNotifications;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
@@ -36,6 +37,8 @@ public:
 
 private:
     int m_iconSide;
+    QString m_iconPath;
+    DesktopNotifications* m_notifications = nullptr; // Linux: made at the first notification
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<QMenu> m_menu;
     QTimer* m_watch;

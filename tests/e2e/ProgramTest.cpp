@@ -631,6 +631,109 @@ TEST(Program, StartedAtLogOnTheClientWaitsInTheTrayUntilAPlainStartShowsIt)
 }
 
 // Without a tray a window left hidden could never be reached: the log-on start shows it.
+// A session bus of its own with a real notification service on it (dunst, on the display).
+class NotificationService {
+public:
+    explicit NotificationService(const QString& display)
+    {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!m_bus.waitForStarted() || !waitUntil([&] { return m_bus.canReadLine(); }, std::chrono::seconds(10)))
+            return;
+        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
+        env.insert("XDG_CONFIG_HOME", m_config.path()); // the system's dunstrc, nobody's own
+        m_dunst.setProcessEnvironment(env);
+        m_dunst.start("dunst", {});
+        m_dunst.waitForStarted();
+        m_environment = env;
+    }
+    ~NotificationService()
+    {
+        for (QProcess* process : {&m_dunst, &m_bus}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
+    }
+    QString address() const { return m_address; }
+    // What dunstctl prints for these arguments.
+    QString control(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_environment);
+        tool.start("dunstctl", arguments);
+        tool.waitForFinished(hangLimitMs);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+    bool isRunning() const
+    {
+        return !m_address.isEmpty() && m_dunst.state() == QProcess::Running && control({"is-paused"}) == "false";
+    }
+
+private:
+    QTemporaryDir m_config;
+    QProcess m_bus;
+    QProcess m_dunst;
+    QString m_address;
+    QProcessEnvironment m_environment;
+};
+
+// Beside an XEmbed tray, which draws no notifications of its own, a notice while the window is
+// out of sight goes to the desktop's notification service, and a click on it brings the window.
+TEST(Program, WhileHiddenANoticeGoesThroughTheNotificationServiceAndItsClickShowsTheWindow)
+{
+    VirtualDisplay display;
+    REQUIRE_TOOLS(display.isRunning() && hasProgram("trayer") && hasProgram("xwininfo") && hasProgram("dunst") &&
+                      hasProgram("dunstctl") && hasProgram("dbus-daemon"),
+                  "Xvfb, trayer, xwininfo, dunst and dbus-daemon");
+    XClient x(display.name());
+    ASSERT_TRUE(x.isOpen());
+    QProcess trayer;
+    ASSERT_TRUE(startTray(trayer, display.name()));
+    ASSERT_TRUE(trayReady(x));
+    NotificationService notifications(display.name());
+    ASSERT_TRUE(waitUntil([&] { return notifications.isRunning(); }));
+    DevService service(DevService::basicScenario());
+    ASSERT_TRUE(service.isRunning());
+
+    IsolatedUser user;
+    user.setDisplay(display.name());
+    user.setVariable("DBUS_SESSION_BUS_ADDRESS", notifications.address());
+    const QString record = useServiceAndRecordDaemons(user, service);
+    ASSERT_TRUE(storeDemoSignIn(user));
+    auto client = startProgram(user, {QStringLiteral("--background")});
+    qint64 daemon = 0;
+    ASSERT_TRUE(waitUntil([&] { return (daemon = miningDaemonPid(record)) != 0; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    ASSERT_FALSE(mainWindow(display.name()).viewable);
+
+    // Mining stops without the client asking: that is told.
+    ::kill(pid_t(daemon), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return notifications.control({"count", "displayed"}) == "1"; }, hangLimit))
+        << client->readAllStandardError().toStdString();
+    EXPECT_FALSE(mainWindow(display.name()).viewable);
+    // Its default action, as a click on it runs it.
+    notifications.control({"action", "0"});
+    EXPECT_TRUE(waitUntil([&] { return mainWindow(display.name()).viewable; }, hangLimit));
+    // Closed by the click, it is in the service's history, under the client's name.
+    QJsonObject shown;
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonArray history = QJsonDocument::fromJson(notifications.control({"history"}).toUtf8())
+                                       .object().value("data").toArray().at(0).toArray();
+        shown = history.isEmpty() ? QJsonObject() : history.first().toObject();
+        return !shown.isEmpty();
+    }));
+    EXPECT_EQ(shown.value("appname").toObject().value("data").toString(), "Orvane");
+    EXPECT_EQ(shown.value("summary").toObject().value("data").toString(), "Mining stopped");
+    EXPECT_TRUE(shown.value("body").toObject().value("data").toString().startsWith("Mining: the daemon"))
+        << QJsonDocument(shown).toJson().toStdString();
+
+    auto exit = startProgram(user, {QStringLiteral("--exit")});
+    ASSERT_TRUE(exit->waitForFinished(hangLimitMs));
+    EXPECT_TRUE(ended(*client));
+}
+
 TEST(Program, StartedAtLogOnWithoutATrayTheClientShowsItsWindow)
 {
     VirtualDisplay display;

@@ -152,11 +152,14 @@ class Run:
         return found
 
     # ----- the display -----
-    def start_display(self):
+    def start_display(self, size=SCREEN):
+        """An X server of its own, which the steps from now on use; an earlier one stays until
+        the end of the run."""
+        self.screen_size = size
         for number in range(60, 99):
             if Path(f'/tmp/.X{number}-lock').exists():
                 continue
-            xvfb = subprocess.Popen(['Xvfb', f':{number}', '-screen', '0', f'{SCREEN[0]}x{SCREEN[1]}x24',
+            xvfb = subprocess.Popen(['Xvfb', f':{number}', '-screen', '0', f'{size[0]}x{size[1]}x24',
                                      '-nolisten', 'tcp', '-noreset'], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             self.display = f':{number}'
@@ -354,6 +357,18 @@ class Run:
         out = self.x('xdotool', 'search', '--onlyvisible', '--name', name)
         return [int(w) for w in out.split()]
 
+    def frame_extents(self, window):
+        """The window manager's border around a window: left, right, top, bottom; None until it
+        has framed the window."""
+        out = self.x('xprop', '-id', str(window), '_NET_FRAME_EXTENTS')
+        if '=' not in out:
+            return None
+        try:
+            values = [int(v) for v in out.split('=', 1)[1].split(',')]
+        except ValueError:
+            return None
+        return tuple(values) if len(values) == 4 else None
+
     def geometry(self, window):
         info = self.x('xwininfo', '-id', str(window))
         values = {}
@@ -542,6 +557,8 @@ def main():
     parser.add_argument('--foreground', type=Path, required=True)
     parser.add_argument('--memory-counters', type=Path, required=True,
                         help="a program that prints a process's private bytes")
+    parser.add_argument('--shell-metrics', type=Path, required=True,
+                        help="a program that prints the shell's small-icon size and the DPI")
     parser.add_argument('--pipe-squatter', type=Path, required=True,
                         help="a program that takes the client's pipe name first")
     parser.add_argument('--with-vdf', action='store_true', help="the daemon's VDF module is shipped")

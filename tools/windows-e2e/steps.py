@@ -12,6 +12,8 @@ from pathlib import Path
 
 from driver import DEMO_KEY, DEMO_NAME, FIRST_ENDPOINT, PLANET_ID, SECOND_ENDPOINT, THIRD_ENDPOINT, Failed
 
+# Laptop screens: 150 % on 1366 x 768, 200 % on 1920 x 1080 (LogPixels, and the screen's size).
+SCALED_SCREENS = [(144, (1366, 768)), (192, (1920, 1080))]
 # The theme's accent, on buttons and running bars, and the green of a run that ended ok.
 BLUE, GREEN = (0x21, 0x96, 0xF3), (0x4C, 0xAF, 0x50)
 
@@ -772,6 +774,9 @@ def users_pcs(run, volume):
     step(run, accented_profile_update)
     step(run, moved_downloads_update)
     step(run, long_planet_folder)
+    # Last: each changes the prefix's scale and starts a screen of its own.
+    for dpi, size in SCALED_SCREENS:
+        step(run, scaled_screen, dpi, size)
 
 
 def folder_of_drive(run, letter):
@@ -924,3 +929,55 @@ def long_planet_folder(run):
         run.key('Escape')  # the next-run question
         recounted = run.wait_until(lambda: count() == '3', 20, 1)
         run.check('and the count takes it in', bool(recounted), str(count()))
+
+
+def shell_metrics(run):
+    out = subprocess.run(['wine', str(run.args.shell_metrics)], env=run.env(), capture_output=True, text=True,
+                         timeout=60).stdout
+    try:
+        return json.loads(out.strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        raise Failed(f'the shell metrics cannot be read: {out[:200]}')
+
+
+def scaled_screen(run, dpi, size):
+    """The signed-in client on a laptop screen at a scale: the whole frame on the screen, title bar
+    included, the text legible, and the tray asking the icon at the small-icon size, for which the
+    icon file has an image of its own."""
+    percent = dpi * 100 // 96
+    run.stop_clients()
+    code = run.wine('reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
+                    '/d', str(dpi), '/f')
+    run.require(f'the prefix is set to {percent} %', code == 0, f'reg exit {code}')
+    subprocess.run(['wineserver', '-k'], env=run.env())
+    subprocess.run(['wineserver', '-w'], env=run.env())
+    run.start_display(size)
+    run.start_window_manager()
+    run.start_tray()
+    metrics = shell_metrics(run)
+    side = dpi * 16 // 96
+    run.check(f'at {percent} % the tray shows {side} px icons, an image the icon file has',
+              metrics.get('dpi') == dpi and metrics.get('smallIcon') == side
+              and side in (16, 20, 24, 32, 40, 48), str(metrics))
+
+    client_and_window(run)
+    window = run.client_window(60)
+    screen = (0, 0) + tuple(size)
+
+    def placed():
+        extents = run.frame_extents(window)
+        left, top, width, height = run.geometry(window)
+        if extents is None or left is None:
+            return None
+        frame = (left - extents[0], top - extents[2], width + extents[0] + extents[1],
+                 height + extents[2] + extents[3])
+        inside = frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= size[0] and frame[1] + frame[3] <= size[1]
+        return frame if inside else None
+    frame = run.wait_until(placed, 20, 0.5)
+    left, top, width, height = run.geometry(window)
+    run.check(f'{size[0]} x {size[1]} at {percent} %: the whole frame is on the screen, title bar included',
+              bool(frame), f'window {left},{top} {width} x {height}, frame {run.frame_extents(window)} on {screen}')
+    run.screenshot(f'scaled-{percent}')
+    legible = run.find_word(window, 'Dashboard', 20)
+    run.check(f'at {percent} % the text is legible (the side menu read back)', legible is not None,
+              ' '.join(w for w, _, _ in run.words(window))[:200])
