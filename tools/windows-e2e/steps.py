@@ -25,10 +25,20 @@ def all_steps(run):
     run.start_service()
     run.make_prefix()
     volume = make_volume(run)
-    if os.environ.get('ORVANE_E2E_ONLY') == 'users-pcs':  # a quicker loop over those steps alone
+    only = os.environ.get('ORVANE_E2E_ONLY')
+    if only == 'users-pcs':  # a quicker loop over those steps alone
         users_pcs(run, volume)
         return
     run.install()
+    if only:  # a quicker loop: the steps named, comma-separated, in the first prefix
+        for name in only.split(','):
+            action = globals()[name.strip()]
+            if action is scaled_screens:
+                action(run)
+            else:
+                step(run, action, *([volume] if 'volume' in action.__code__.co_varnames[:action.__code__.co_argcount]
+                                    else []))
+        return
     step(run, signatures)
     step(run, first_use, volume)
     step(run, endpoint_change_and_update)
@@ -774,9 +784,8 @@ def users_pcs(run, volume):
     step(run, accented_profile_update)
     step(run, moved_downloads_update)
     step(run, long_planet_folder)
-    # Last: each changes the prefix's scale and starts a screen of its own.
-    for dpi, size in SCALED_SCREENS:
-        step(run, scaled_screen, dpi, size)
+    step(run, tray_notification)
+    scaled_screens(run)
 
 
 def folder_of_drive(run, letter):
@@ -931,9 +940,15 @@ def long_planet_folder(run):
         run.check('and the count takes it in', bool(recounted), str(count()))
 
 
-def shell_metrics(run):
-    out = subprocess.run(['wine', str(run.args.shell_metrics)], env=run.env(), capture_output=True, text=True,
-                         timeout=60).stdout
+def scaled_screens(run):
+    """Last: each changes the prefix's scale and starts a screen of its own."""
+    for dpi, size in SCALED_SCREENS:
+        step(run, scaled_screen, dpi, size)
+
+
+def shell_metrics(run, *title):
+    out = subprocess.run(['wine', str(run.args.shell_metrics), *title], env=run.env(), capture_output=True,
+                         text=True, timeout=60).stdout
     try:
         return json.loads(out.strip().splitlines()[-1])
     except (ValueError, IndexError):
@@ -960,24 +975,78 @@ def scaled_screen(run, dpi, size):
               metrics.get('dpi') == dpi and metrics.get('smallIcon') == side
               and side in (16, 20, 24, 32, 40, 48), str(metrics))
 
-    client_and_window(run)
-    window = run.client_window(60)
-    screen = (0, 0) + tuple(size)
+    window = client_and_window(run)
+    scale = dpi / 96
+
+    # Windows' own rectangle of the window, as the client placed it. Windows 10 and 11 draw an
+    # invisible resize border at its left, right and bottom (round(8 x scale) - floor(scale)
+    # pixels), which Qt leaves out of the frame it reports and which may lie off the screen, as a
+    # maximized window's does: the rest, the visible frame with its title bar, is in the work area.
+    # (Wine draws no such border; its own thin one stays.)
+    gap = round(8 * scale) - int(scale)
 
     def placed():
-        extents = run.frame_extents(window)
-        left, top, width, height = run.geometry(window)
-        if extents is None or left is None:
+        figures = shell_metrics(run, 'Orvane')
+        rect, area = figures.get('window'), figures.get('workArea')
+        if not rect or not area:
             return None
-        frame = (left - extents[0], top - extents[2], width + extents[0] + extents[1],
-                 height + extents[2] + extents[3])
-        inside = frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= size[0] and frame[1] + frame[3] <= size[1]
-        return frame if inside else None
-    frame = run.wait_until(placed, 20, 0.5)
+        visible = (rect[0] + gap, rect[1], rect[2] - gap, rect[3] - gap)
+        inside = visible[0] >= area[0] and visible[1] >= area[1] and visible[2] <= area[2] and visible[3] <= area[3]
+        return (rect, area) if inside else None
+    fitted = run.wait_until(placed, 20, 1)
+    figures = shell_metrics(run, 'Orvane')
+    run.check(f'{size[0]} x {size[1]} at {percent} %: the visible frame is in the work area, title bar included',
+              bool(fitted), f'{figures}, invisible border {gap}')
+    # The title bar as the window manager here draws it is on the screen too.
+    extents = run.frame_extents(window)
     left, top, width, height = run.geometry(window)
-    run.check(f'{size[0]} x {size[1]} at {percent} %: the whole frame is on the screen, title bar included',
-              bool(frame), f'window {left},{top} {width} x {height}, frame {run.frame_extents(window)} on {screen}')
+    run.check(f'at {percent} % the title bar is on the screen', extents is not None and top - extents[2] >= 0,
+              f'window {left},{top} {width} x {height}, frame {extents}')
+    if fitted:
+        (rect, area) = fitted
+        logical_area = ((area[2] - area[0]) / scale, (area[3] - area[1]) / scale)
+        fits = logical_area[0] >= 1024 + 16 and logical_area[1] >= 720 + 40
+        client = (width / scale, height / scale)
+        run.check(f'at {percent} % the window is {"1024 x 720" if fits else "shrunk to the work area"}',
+                  (abs(client[0] - 1024) <= 1 and abs(client[1] - 720) <= 1) if fits else
+                  (client[0] <= logical_area[0] + 1 and client[1] <= logical_area[1] + 1 and client[1] >= 400),
+                  f'client {client[0]:.0f} x {client[1]:.0f} logical in a work area of '
+                  f'{logical_area[0]:.0f} x {logical_area[1]:.0f}')
     run.screenshot(f'scaled-{percent}')
     legible = run.find_word(window, 'Dashboard', 20)
     run.check(f'at {percent} % the text is legible (the side menu read back)', legible is not None,
               ' '.join(w for w, _, _ in run.words(window))[:200])
+
+
+def close_to_tray(run, window):
+    """The window manager's close, and the first close's notice answered with OK: the window
+    hides and the client stays in the tray."""
+    _, _, width, _ = run.geometry(window)
+    run.click(window, width // 2, -10)  # the title bar: openbox's focus, for its Alt+F4
+    run.key('alt+F4')
+    notices = run.wait_until(lambda: run.visible_windows('^This app will be minimized'), 10)
+    if notices:
+        run.nudge(notices[0], 20, 560)
+        run.click_button(notices[0], BLUE, 'OK', 10)
+    return run.wait_until(lambda: 'IsViewable' not in run.x('xwininfo', '-id', str(window)), 10)
+
+
+def tray_notification(run):
+    """While the window is in the tray, the mining daemon ends without the client asking: the
+    tray tells "Mining stopped". (Wine's balloon sends its owner no click: that a click on it
+    brings the window up is shown on Linux, with a real notification service.)"""
+    window = client_and_window(run)
+    run.find_word(window, 'Dashboard', 30)
+    daemons = run.wait_until(lambda: run.processes('orvane_daemon.exe'), 30)
+    run.require('the mining daemon runs', bool(daemons))
+    run.require('the window closes to the tray', bool(close_to_tray(run, window)))
+    for pid in daemons:
+        os.kill(pid, signal.SIGKILL)
+    root = int(run.x('xwininfo', '-root').split('Window id:')[1].split()[0], 16)
+    width, height = run.screen_size
+    near_tray = (width // 2, 0, width, height // 3)
+    told = run.find_word(root, 'stopped', 20, box=near_tray)
+    run.screenshot('tray-notification')
+    text = ' '.join(w for w, _, _ in run.words(root, box=near_tray))
+    run.check('the tray tells "Mining stopped" while the window is hidden', told is not None, text[:200])
+    run.check('and the window stays hidden', 'IsViewable' not in run.x('xwininfo', '-id', str(window)))
