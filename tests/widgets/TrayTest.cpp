@@ -9,6 +9,9 @@
 #include "support/TestHelpers.h"
 #include "ui/LoadingOverlay.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -45,11 +48,17 @@ TEST(WindowManagerTest, AWindowNeverShownComesUpAtTheStartSizeAtItsFirstReveal)
     WindowManager manager(&window);
     manager.prepare();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.size(), WindowManager::startSize);
+    // The start size, as far as the screen has room for it with the frame: the offscreen
+    // platform's screen is 800 pixels wide.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize prepared = window.size();
+    EXPECT_EQ(prepared.height(), WindowManager::startSize.height());
+    EXPECT_LT(prepared.width(), WindowManager::startSize.width());
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << area.width() << " x " << area.height();
     window.resize(300, 200);
     manager.reveal();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.size(), WindowManager::startSize);
+    EXPECT_EQ(window.size(), prepared);
     EXPECT_EQ(window.windowTitle(), "Orvane");
 
     window.resize(640, 480);
