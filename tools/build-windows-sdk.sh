@@ -226,6 +226,13 @@ gmp() {
   local s=$src/gmp b=$work/gmp
   sed -i '/^ac_config_files=/s| doc/Makefile||' "$s/configure"
   sed -i 's/^\(SUBDIRS = .*\) doc$/\1/' "$s/Makefile.in"
+  # Our fixes (tools/win-sdk-patches/gmp-*.patch), each applied once to the unpacked sources.
+  local patch
+  for patch in "$root"/tools/win-sdk-patches/gmp-*.patch; do
+    patch -d "$s" -p1 -R --dry-run -s -f < "$patch" > /dev/null 2>&1 && continue
+    patch -d "$s" -p1 -s -N < "$patch" || { log "patch failed: $patch"; exit 1; }
+    log "gmp: applied $(basename "$patch")"
+  done
   rm -rf "$b" && mkdir -p "$b"
   (cd "$b" && "$s/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
      --enable-shared --disable-static --enable-fat --enable-cxx \
@@ -249,5 +256,6 @@ component qtsvg qtsvg
 component qtimageformats qtimageformats
 component qcoro qcoro
 component nlohmann-json nlohmannjson
-component gmp gmp
+# Named after our patches too: an SDK built before a patch builds GMP again with it.
+component "gmp-$(cat "$root"/tools/win-sdk-patches/gmp-*.patch | sha256sum | cut -c1-12)" gmp
 log "done in $(((SECONDS - total) / 60)) min; SDK at $prefix"

@@ -15,8 +15,8 @@ cd "$root"
 ./tools/install-deps.sh windows
 sdk_version=$(head -n1 cmake/win-sdk-version.txt)
 export ORVANE_WIN_SDK=${ORVANE_WIN_SDK:-$HOME/.cache/orvane/win-sdk-$sdk_version}
-[ -e "$ORVANE_WIN_SDK/prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -e "$ORVANE_WIN_SDK/stamps/nlohmann-json" ] \
-  && [ -e "$ORVANE_WIN_SDK/stamps/gmp" ] || ./tools/build-windows-sdk.sh
+# Each part of the SDK is built once; a cached SDK takes only what it lacks (such as a new patch).
+./tools/build-windows-sdk.sh >&2
 
 build=${ORVANE_WIN_BUILD:-build-windows}
 settings=(-B "$build")
