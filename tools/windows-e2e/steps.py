@@ -702,21 +702,7 @@ def working_set(run):
     hidden_kib = 0
     hidden_private = 0
     if window and programs:
-        # A click on the title bar gives the window openbox's focus (under Wine X's focus follows
-        # clicks only), then the window manager's close.
-        _, _, width, _ = run.geometry(window)
-        # The tray icon's window may carry the program's name too: the window itself is watched.
-        def shown():
-            return 'IsViewable' in run.x('xwininfo', '-id', str(window))
-        run.click(window, width // 2, -10)
-        run.key('alt+F4')
-        # The first close says where the window goes; its OK hides the window.
-        notices = run.wait_until(lambda: run.visible_windows('^This app will be minimized'), 10)
-        if notices:
-            run.nudge(notices[0], 20, 560)
-            missed = run.click_button(notices[0], BLUE, 'OK', 10)
-            run.check("the first close's notice has OK", missed is None, f'buttons {missed}')
-        gone = run.wait_until(lambda: not shown(), 10)
+        gone = close_to_tray(run, window)
         run.screenshot('closed-to-tray')
         run.check('the window closes to the tray', bool(gone) and bool(run.processes('orvane.exe')))
         time.sleep(8)
@@ -1020,14 +1006,19 @@ def scaled_screen(run, dpi, size):
 
 def close_to_tray(run, window):
     """The window manager's close, and the first close's notice answered with OK: the window
-    hides and the client stays in the tray."""
+    hides and the client stays in the tray. Whether it hid."""
+    # A click on the title bar gives the window openbox's focus (under Wine X's focus follows
+    # clicks only), then the window manager's close.
     _, _, width, _ = run.geometry(window)
-    run.click(window, width // 2, -10)  # the title bar: openbox's focus, for its Alt+F4
+    run.click(window, width // 2, -10)
     run.key('alt+F4')
+    # The first close says where the window goes; its OK hides the window.
     notices = run.wait_until(lambda: run.visible_windows('^This app will be minimized'), 10)
     if notices:
         run.nudge(notices[0], 20, 560)
-        run.click_button(notices[0], BLUE, 'OK', 10)
+        missed = run.click_button(notices[0], BLUE, 'OK', 10)
+        run.check("the first close's notice has OK", missed is None, f'buttons {missed}')
+    # The tray icon's window may carry the program's name too: the window itself is watched.
     return run.wait_until(lambda: 'IsViewable' not in run.x('xwininfo', '-id', str(window)), 10)
 
 
