@@ -12,7 +12,8 @@
 
 // Asks the system for the size and free space of volumes, each on a thread of its own, and waits
 // for the answers at most a deadline (see DeadlineQuery): the call on a network share that has
-// gone away may never return, and a root whose call is still under way is not asked again.
+// gone away may never return, and a root whose call is still under way is not asked again: a
+// later query waits for that call's answer instead.
 class VolumeFiguresQuery {
 public:
     struct Figures {

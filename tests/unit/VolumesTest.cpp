@@ -1,3 +1,4 @@
+#include "platform/DeadlineQuery.h"
 #include "platform/FileAnswers.h"
 #include "platform/FileAskHelper.h"
 #include "platform/MountTable.h"
@@ -9,8 +10,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -183,6 +187,46 @@ TEST(QueryVolumes, AQueryForTheChoiceWaitsForALateLocalDisk)
     ASSERT_TRUE(patient.has_value());
     EXPECT_TRUE(patient->answered);
     EXPECT_EQ(patient->freeBytes, 400);
+}
+
+// A short query (the status poll) and a patient one (the folder choice) ask about the same disk
+// at once: the disk is asked once, the short query gives up at its deadline, and the patient one
+// still gets the answer when it comes. A query that gives up keeps no hold on the call; the next
+// query after the answer asks again.
+TEST(DeadlineQuery, AQueryThatFindsTheCallUnderWayWaitsForItsAnswer)
+{
+    using namespace std::chrono_literals;
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = gate->get_future().share();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto ask = [opened, calls](const QString&) -> std::optional<int> {
+        ++*calls;
+        opened.wait();
+        return 7;
+    };
+    DeadlineQuery<int> query(10s);
+    using Answers = std::vector<std::optional<int>>;
+    const auto [hasty, patient, late] = runTask([&]() -> QCoro::Task<std::tuple<Answers, Answers, Answers>> {
+        QCoro::Task<Answers> hastyQuery = query.ask({"D:"}, ask, 50ms);
+        QCoro::Task<Answers> patientQuery = query.ask({"D:"}, ask, 20s);
+        QCoro::Task<Answers> lateQuery = query.ask({"D:"}, ask, 50ms);
+        Answers first = co_await std::move(hastyQuery);
+        Answers third = co_await std::move(lateQuery);
+        gate->set_value(); // the disk answers only once both short queries have given up
+        Answers second = co_await std::move(patientQuery);
+        co_return std::tuple{first, second, third};
+    }());
+    ASSERT_EQ(hasty.size(), 1u);
+    EXPECT_FALSE(hasty[0].has_value());
+    EXPECT_FALSE(late[0].has_value());
+    ASSERT_EQ(patient.size(), 1u);
+    EXPECT_EQ(patient[0], std::optional<int>(7));
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_EQ(query.callsUnderWay(), 0);
+
+    const Answers again = runTask(query.ask({"D:", "D:"}, ask));
+    EXPECT_EQ(again, (Answers{7, 7})); // one key twice in a query: asked once, answered twice
+    EXPECT_EQ(calls->load(), 2);
 }
 
 TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
