@@ -27,6 +27,7 @@ def all_steps(run):
     volume = make_volume(run)
     only = os.environ.get('ORVANE_E2E_ONLY')
     if only == 'users-pcs':  # a quicker loop over those steps alone
+        run.write_scenario(endpoints=[SECOND_ENDPOINT])  # as after the whole run's earlier polls
         users_pcs(run, volume)
         return
     run.install()
