@@ -95,6 +95,8 @@ void WindowManager::prepareAndShow()
 
 void WindowManager::showActivated()
 {
+    if (!m_window->isVisible())
+        emit aboutToShow();
     if (m_window->isMinimized())
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();

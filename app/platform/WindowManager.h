@@ -41,6 +41,8 @@ public:
 signals:
     void closeRequested();
     void focusGained();
+    // The window is about to be shown by `reveal` or `prepareAndShow` (nothing of it drawn yet).
+    void aboutToShow();
     // The window was hidden (not minimized), or shown again.
     void hidden();
     void shown();

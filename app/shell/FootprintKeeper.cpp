@@ -13,6 +13,7 @@ FootprintKeeper::FootprintKeeper(WindowManager& window, WorkingSet* workingSet, 
     connect(&m_settle, &QTimer::timeout, this, &FootprintKeeper::releaseHidden);
     connect(&window, &WindowManager::hidden, &m_settle, qOverload<>(&QTimer::start));
     connect(&window, &WindowManager::shown, &m_settle, &QTimer::stop);
+    connect(&window, &WindowManager::aboutToShow, &m_styleSheet, &StyleSheetRelease::restore);
 }
 
 void FootprintKeeper::releaseHidden()
@@ -20,6 +21,7 @@ void FootprintKeeper::releaseHidden()
     if (m_window.isVisible())
         return;
     m_window.releaseImage();
+    m_styleSheet.release();
     QPixmapCache::clear();
     if (m_workingSet)
         m_workingSet->trim();
@@ -36,8 +38,10 @@ void FootprintKeeper::workDone()
     if (!m_workingSet)
         return;
     // Hidden, the work has brought pages back that the tray does not need.
-    if (!m_window.isVisible() && !m_settle.isActive())
+    if (!m_window.isVisible() && !m_settle.isActive()) {
+        m_styleSheet.release(); // again, where a dialog or the tray's menu brought it back
         m_workingSet->trim();
-    else
+    } else {
         m_workingSet->releaseFreeHeap();
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StyleSheetRelease.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -7,8 +9,8 @@ class WindowManager;
 class WorkingSet;
 
 // Keeps the client light while it waits in the tray. Once the window is hidden, what only a
-// shown window needs (its image, the cached pictures of the style and icons) is let go and the
-// working set is trimmed; all of it is drawn again when the window is next shown. After each
+// shown window needs (its image, the cached pictures of the style and icons, the style sheet and
+// what Qt keeps per widget for it) is let go and the working set is trimmed; all of it is drawn again when the window is next shown. After each
 // piece of background work (a poll, a news check) the free heap goes back to the system, and
 // while the window is hidden the working set is trimmed again. The end of the signed-in start
 // trims it too: most of what the start touched (libraries setting themselves up, the sign-in,
@@ -25,6 +27,7 @@ public:
 
     void workDone();
     void startDone();
+    bool styleSheetReleased() const { return m_styleSheet.isReleased(); }
 
 private:
     void releaseHidden();
@@ -32,4 +35,5 @@ private:
     WindowManager& m_window;
     WorkingSet* m_workingSet;
     QTimer m_settle;
+    StyleSheetRelease m_styleSheet;
 };

@@ -26,7 +26,12 @@ void apply(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 0x61));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 0x61));
     app.setPalette(palette);
-    app.setStyleSheet(QStringLiteral(
+    app.setStyleSheet(styleSheet());
+}
+
+QString styleSheet()
+{
+    return QStringLiteral(
         "QPushButton { background: #2196F3; color: white; border: none; border-radius: 6px;"
         " padding: 8px 16px; font-weight: 500; }"
         "QPushButton:hover { background: #42A5F5; }"
@@ -69,7 +74,7 @@ void apply(QApplication& app)
         "QToolButton#menuItem { color: rgba(255,255,255,0.7); background: transparent; border: none;"
         " border-radius: 6px; padding: 10px 12px; text-align: left; }"
         "QToolButton#menuItem:hover { background: rgba(255,255,255,0.06); }"
-        "QToolButton#menuItem:checked { color: white; background: rgba(33,150,243,0.22); }"));
+        "QToolButton#menuItem:checked { color: white; background: rgba(33,150,243,0.22); }");
 }
 
 } // namespace Theme

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QApplication;
 
@@ -14,5 +15,7 @@ inline const QColor success{0x4C, 0xAF, 0x50};
 inline const QColor danger{0xF4, 0x43, 0x36};
 inline const QColor orange{0xFF, 0x98, 0x00};
 
+// The Fusion style with the theme's palette and the application style sheet.
 void apply(QApplication& app);
+QString styleSheet();
 } // namespace Theme

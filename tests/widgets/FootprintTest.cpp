@@ -5,13 +5,16 @@
 #include "shell/FootprintKeeper.h"
 #include "shell/SignInForm.h"
 #include "shell/SignInPage.h"
+#include "shell/TrayDialogs.h"
 #include "support/ClientHarness.h"
 #include "support/DevService.h"
 #include "support/TestHelpers.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,6 +87,53 @@ TEST_F(FootprintTest, TheSignedInStartEndsWithATrimAndShownPollsGiveBackTheHeap)
     steps().clear();
     runTask(home->statusPoll().runStatusPoll());
     EXPECT_EQ(steps(), QStringList{"heap"});
+}
+
+// The application style sheet, and all Qt keeps per widget for it, is let go while the client
+// waits in the tray. A dialog shown from the tray and the window shown again are drawn with it,
+// exactly as before.
+TEST_F(FootprintTest, InTheTrayTheStyleSheetIsLetGoAndEveryWindowShowsWithItAgain)
+{
+    qApp->setStyleSheet(Theme::styleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QApplication::setCursorFlashTime(0);
+    client.start();
+    client.app().openPreferences().setFlag("showMinimized", true); // the first close's notice seen
+    client.storeDemoAccount();
+    ASSERT_NE(client.startSignedIn(), nullptr);
+    QWidget& window = client.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    const QImage before = onScreen(window);
+    ASSERT_FALSE(before.isNull());
+    const auto dialogPicture = [] {
+        MessageDialog dialog(QString(), TrayDialogs::exitTitle, QString(), {TrayDialogs::exitText1, TrayDialogs::exitText2},
+                             {"Cancel", "Exit"}, nullptr);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        return onScreen(dialog);
+    };
+    const QImage dialogBefore = dialogPicture();
+
+    steps().clear();
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return !steps().isEmpty(); }));
+    EXPECT_TRUE(client.app().footprint().styleSheetReleased());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+
+    const QImage dialogAfter = dialogPicture();
+    EXPECT_TRUE(dialogAfter == dialogBefore);
+    EXPECT_EQ(qApp->styleSheet(), Theme::styleSheet());
+    client.app().footprint().workDone(); // a poll in the tray, the dialog gone
+    EXPECT_TRUE(client.app().footprint().styleSheetReleased());
+
+    fakeTrayOf(client.app().platform())->pressLeftButton();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(client.app().footprint().styleSheetReleased());
+    ASSERT_TRUE(waitUntil([&] { return onScreen(window).size() == before.size(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(onScreen(window) == before);
 }
 
 } // namespace
