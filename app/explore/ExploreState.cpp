@@ -4,6 +4,7 @@
 #include "PlanetInventory.h"
 #include "SpaceRules.h"
 #include "TaskOutputLines.h"
+#include "platform/BackgroundThread.h"
 #include "platform/DaemonProcess.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPicker.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <algorithm>
 
@@ -323,7 +323,7 @@ QCoro::Task<std::optional<ExploreState::AutoFolder>> ExploreState::findAutoFolde
     AutoFolderSearch search{volumes, home, &m_context.volumes,
                             m_prepareFolder ? m_prepareFolder
                                             : std::function<bool(const QString&, bool)>(&ExploreState::prepareOwnFolder)};
-    QFuture<std::optional<AutoFolder>> found = QtConcurrent::run(
+    QFuture<std::optional<AutoFolder>> found = BackgroundThread::run(
         [search = std::move(search), accepts, skip] { return firstAutoFolder(search, accepts, skip); });
     co_return co_await found;
 }

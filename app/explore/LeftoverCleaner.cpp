@@ -1,11 +1,11 @@
 #include "LeftoverCleaner.h"
 
 #include "PlanetInventory.h"
+#include "platform/BackgroundThread.h"
 #include "platform/NativePath.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 #include <vector>
 
@@ -56,6 +56,10 @@ void LeftoverCleaner::cleanThen(const QString& folder, const QStringList& busyFo
                 },
                 Qt::QueuedConnection);
     };
+    // After the folder's earlier request, on a thread of its own.
     QFuture<void> previous = m_requests.value(folder, QtFuture::makeReadyFuture());
-    m_requests.insert(folder, previous.then(QtFuture::Launch::Async, std::move(clean)));
+    m_requests.insert(folder, BackgroundThread::run([previous, clean = std::move(clean)]() mutable {
+                          previous.waitForFinished();
+                          clean();
+                      }));
 }

@@ -1,10 +1,10 @@
 #include "PlanetInventory.h"
 
+#include "platform/BackgroundThread.h"
 #include "platform/FileAnswers.h"
 #include "platform/NativePath.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -87,7 +87,7 @@ void removeTemporaryFiles(const QStringList& folders)
 QCoro::Task<qint64> countPlanetsInBackground(const QStringList& folders)
 {
     const QStringList copy = folders;
-    QFuture<qint64> counting = QtConcurrent::run([copy] { return countPlanets(copy); });
+    QFuture<qint64> counting = BackgroundThread::run([copy] { return countPlanets(copy); });
     const qint64 count = co_await counting;
     co_return count;
 }
@@ -96,7 +96,7 @@ void removeTemporaryFilesInBackground(const QStringList& folders)
 {
     const QStringList copy = folders;
     // Nobody waits for it: the notice is shown at once.
-    QFuture<void> cleaning = QtConcurrent::run([copy] { removeTemporaryFiles(copy); });
+    QFuture<void> cleaning = BackgroundThread::run([copy] { removeTemporaryFiles(copy); });
     Q_UNUSED(cleaning);
 }
 

@@ -1,9 +1,10 @@
 #include "FileDigest.h"
 
+#include "platform/BackgroundThread.h"
+
 #include <QCoroFuture>
 #include <array>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -87,7 +88,7 @@ std::optional<QString> sha1OfFile(const QString& path)
 QCoro::Task<std::optional<QString>> sha1OfFileInBackground(const QString& path)
 {
     const QString copy = path;
-    QFuture<std::optional<QString>> digest = QtConcurrent::run([copy] { return sha1OfFile(copy); });
+    QFuture<std::optional<QString>> digest = BackgroundThread::run([copy] { return sha1OfFile(copy); });
     const std::optional<QString> result = co_await digest;
     co_return result;
 }

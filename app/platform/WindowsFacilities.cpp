@@ -1,5 +1,6 @@
 #include "WindowsFacilities.h"
 
+#include "BackgroundThread.h"
 #include "win/DataProtection.h"
 #include "win/Processes.h"
 #include "win/RunKey.h"
@@ -8,7 +9,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
 std::optional<QByteArray> DpapiSealer::seal(const QByteArray& plain)
@@ -51,14 +51,14 @@ bool RunKeyLaunchAtStartup::isEnabled() const
 
 QCoro::Task<bool> SystemCommandsWindows::endAllDaemons()
 {
-    QFuture<bool> ending = QtConcurrent::run([] { return win::endAllDaemons(); });
+    QFuture<bool> ending = BackgroundThread::run([] { return win::endAllDaemons(); });
     const bool ran = co_await ending;
     co_return ran;
 }
 
 QCoro::Task<> SystemCommandsWindows::relaxDiskTimeout()
 {
-    QFuture<bool> runs = QtConcurrent::run([] { return win::relaxDiskTimeout(); });
+    QFuture<bool> runs = BackgroundThread::run([] { return win::relaxDiskTimeout(); });
     const bool ran = co_await runs;
     if (!ran)
         throw std::runtime_error("powercfg.exe could not be run");
@@ -97,7 +97,7 @@ QCoro::Task<VolumeList> VolumeSourceWindows::queryVolumesWithin(std::chrono::mil
 {
     // Listing the drives asks no drive; their figures do, on threads of their own with a
     // deadline, since a mapped drive whose server has gone away may not answer for minutes.
-    QFuture<std::optional<std::vector<win::Volume>>> query = QtConcurrent::run([] { return win::listDrives(); });
+    QFuture<std::optional<std::vector<win::Volume>>> query = BackgroundThread::run([] { return win::listDrives(); });
     const std::optional<std::vector<win::Volume>> listed = co_await query;
     if (!listed)
         throw VolumeQueryError("the drives could not be listed");

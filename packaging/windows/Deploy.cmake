@@ -11,7 +11,7 @@ function(orvane_install_target_file target destination)
 endfunction()
 
 # Libraries the program and app.so link at load time.
-foreach(target Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg Qt6::Concurrent
+foreach(target Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg
                QCoro6::Core QCoro6::Network yaml-cpp)
   orvane_install_target_file(${target} .)
 endforeach()

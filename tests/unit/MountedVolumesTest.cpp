@@ -5,6 +5,8 @@
 #include "explore/DirectoryConfig.h"
 #include "explore/ExploreQueue.h"
 #include "explore/ExploreState.h"
+#include "explore/LeftoverCleaner.h"
+#include "explore/PlanetInventory.h"
 #include "mining/StatusPoll.h"
 #include "platform/MountTable.h"
 #include "platform/SystemCommandsLinux.h"
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 #include <cmath>
@@ -559,6 +562,28 @@ TEST_F(MountedVolumes, TheEndWaitsForAStuckDaemonWithTheEventLoopRunning)
     share.release();
     // Already reaped while the end waited, or now.
     EXPECT_TRUE(stuck.state() == QProcess::NotRunning || stuck.waitForFinished(5000));
+}
+
+// Work stuck on a share that no longer answers ("Clean Temporary Files", the clean-up before a
+// run) holds threads of its own. Qt's application waits at its end for every thread of Qt's
+// global pool: work stuck there would keep the client from ever ending.
+TEST_F(MountedVolumes, WorkStuckOnAShareHoldsNoThreadTheEndWaitsFor)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nas")));
+    HungShare share(dir.filePath("nas"));
+    ASSERT_TRUE(share.isMounted()) << share.error().toStdString();
+    bool cutLoose = false;
+    const auto watchdog = releaseAfter(share, std::chrono::seconds(30), cutLoose);
+    PlanetInventory::removeTemporaryFilesInBackground({dir.filePath("nas/temporary")});
+    LeftoverCleaner cleaner;
+    QObject receiver;
+    cleaner.cleanThen(dir.filePath("nas/run"), {}, &receiver, [] {});
+    // Both stuck: the first question to the share is never answered, and the other waits behind it.
+    ASSERT_TRUE(waitUntil([&] { return share.unansweredRequests() >= 1; }));
+
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)); // what the application's end does
+    EXPECT_FALSE(cutLoose);
+    share.release();
 }
 
 } // namespace
