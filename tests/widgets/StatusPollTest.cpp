@@ -145,6 +145,13 @@ TEST_F(StatusPollTest, ALateRejectionClearsOnlyTheAccountItWasFor)
 
 TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
 {
+    // A poll of its own after the start, whose other parts (the folder choice, the queue) redraw
+    // the page when they are done, as any later redraw shows what the records hold.
+    HomeScreen* home = client.startSignedIn();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
+    const QString shown = home->dashboard().cards()[0]->valueLabel()->text();
+    ASSERT_NE(shown, "many");
     QJsonObject scenario = DevService::basicScenario();
     QJsonObject data = scenario.value("data").toObject();
     data.insert("count", "many");
@@ -152,14 +159,13 @@ TEST_F(StatusPollTest, ANonNumberAmountStopsThePollBeforeTheRedraw)
     scenario.insert("data", data);
     scenario.insert("omit", QJsonArray{"serverIP"});
     service.setScenario(scenario);
-    HomeScreen* home = client.startSignedIn();
-    ASSERT_NE(home, nullptr);
+    runTask(home->statusPoll().runStatusPoll());
     // The counters were written, the amounts and the redraw were not.
     EXPECT_EQ(client.app().records().accountCounters[0].valueText, "many");
-    EXPECT_NE(home->dashboard().cards()[0]->valueLabel()->text(), "many");
+    EXPECT_EQ(home->dashboard().cards()[0]->valueLabel()->text(), shown);
     // The endpoint came before: without "serverIP" the daemon gets the address "null".
-    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 1; }));
-    EXPECT_EQ(daemonStarts()[0].at(0).toString(), "null");
+    ASSERT_TRUE(waitUntil([&] { return daemonStarts().size() == 2; }));
+    EXPECT_EQ(daemonStarts()[1].at(0).toString(), "null");
 }
 
 // The client's main loop: the timer's ticks poll again; an endpoint that changes restarts the
