@@ -35,13 +35,14 @@ void FootprintKeeper::startDone()
 
 void FootprintKeeper::workDone()
 {
+    // Hidden, the work has brought pages back that the tray does not need.
+    const bool hidden = !m_window.isVisible() && !m_settle.isActive();
+    if (hidden)
+        m_styleSheet.release(); // again, where a dialog or the tray's menu brought it back
     if (!m_workingSet)
         return;
-    // Hidden, the work has brought pages back that the tray does not need.
-    if (!m_window.isVisible() && !m_settle.isActive()) {
-        m_styleSheet.release(); // again, where a dialog or the tray's menu brought it back
+    if (hidden)
         m_workingSet->trim();
-    } else {
+    else
         m_workingSet->releaseFreeHeap();
-    }
 }

@@ -10,7 +10,8 @@ class WorkingSet;
 
 // Keeps the client light while it waits in the tray. Once the window is hidden, what only a
 // shown window needs (its image, the cached pictures of the style and icons, the style sheet and
-// what Qt keeps per widget for it) is let go and the working set is trimmed; all of it is drawn again when the window is next shown. After each
+// what Qt keeps per widget for it) is let go and the working set is trimmed; all of it is drawn
+// again when the window is next shown. After each
 // piece of background work (a poll, a news check) the free heap goes back to the system, and
 // while the window is hidden the working set is trimmed again. The end of the signed-in start
 // trims it too: most of what the start touched (libraries setting themselves up, the sign-in,

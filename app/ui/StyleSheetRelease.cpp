@@ -51,27 +51,24 @@ void StyleSheetRelease::restore()
 
 bool StyleSheetRelease::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() != QEvent::Polish && event->type() != QEvent::Show) || !watched->isWidgetType() ||
-        isTrayIcon(watched))
+    if (!watched->isWidgetType() || isTrayIcon(watched))
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    // A widget polished for the first time (a dialog made in the tray, a row added to a hidden
-    // page) gets the sheet before the style sees it: some widgets keep what they measured with
-    // the style they were first polished with.
     if (event->type() == QEvent::Polish) {
+        // A widget polished for the first time (a dialog made in the tray, a row added to a
+        // hidden page) gets the sheet before the style sees it: some widgets keep what they
+        // measured with the style they were first polished with.
         restore();
-        return false;
-    }
-    // A window's show event comes after its children's and before it is mapped and drawn:
-    // polished again now, it is laid out again and draws its first picture with the sheet. A
-    // window that sized itself to its contents for this show did so with the plain style, and
-    // does so again.
-    if (!widget->isWindow())
-        return false;
-    restore();
-    if (!widget->testAttribute(Qt::WA_Resized)) {
-        widget->adjustSize();
-        widget->setAttribute(Qt::WA_Resized, false); // still sized by its contents, as before
+    } else if (event->type() == QEvent::Show && widget->isWindow()) {
+        // A window's show event comes after its children's and before it is mapped and drawn:
+        // polished again now, it is laid out again and draws its first picture with the sheet.
+        // A window that sized itself to its contents for this show did so with the plain style,
+        // and does so again.
+        restore();
+        if (!widget->testAttribute(Qt::WA_Resized)) {
+            widget->adjustSize();
+            widget->setAttribute(Qt::WA_Resized, false); // still sized by its contents, as before
+        }
     }
     return false;
 }

@@ -1,3 +1,4 @@
+#include "platform/BackgroundThread.h"
 #include "platform/DeadlineQuery.h"
 #include "platform/FileAnswers.h"
 #include "platform/FileAskHelper.h"
@@ -5,6 +6,7 @@
 #include "platform/VolumeSourceLinux.h"
 #include "support/TestHelpers.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -227,6 +230,18 @@ TEST(DeadlineQuery, AQueryThatFindsTheCallUnderWayWaitsForItsAnswer)
     const Answers again = runTask(query.ask({"D:", "D:"}, ask));
     EXPECT_EQ(again, (Answers{7, 7})); // one key twice in a query: asked once, answered twice
     EXPECT_EQ(calls->load(), 2);
+}
+
+// A call on a thread of its own gives its result, or what it threw, to whoever awaits it; a throw
+// must not end the program.
+TEST(BackgroundThread, GivesTheResultOrRethrowsWhatTheCallThrew)
+{
+    const auto awaited = [](QFuture<int> future) -> QCoro::Task<int> { co_return co_await future; };
+    EXPECT_EQ(runTask(awaited(BackgroundThread::run([] { return 7; }))), 7);
+    EXPECT_THROW(runTask(awaited(BackgroundThread::run([]() -> int { throw std::runtime_error("no disk"); }))),
+                 std::runtime_error);
+    const auto done = [](QFuture<void> future) -> QCoro::Task<> { co_await future; };
+    EXPECT_THROW(runTask(done(BackgroundThread::run([] { throw std::runtime_error("no disk"); }))), std::runtime_error);
 }
 
 TEST(QueryVolumes, TheRealSystemListsLongestRootsFirstWithConsistentFigures)
